@@ -1,0 +1,153 @@
+#include "widgets/theme/theme.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace inkleaf::kit;
+
+namespace {
+
+// Keys other parts of the program read or write by name.
+const char* const kRequiredKeys[] = {
+    "background", "foreground", "border", "input.border", "caret", "ring",
+    "selection.background", "link", "link.hover", "link.active", "muted.background",
+    "muted.foreground", "danger.background", "warning.background", "accent.background",
+    "accent.foreground", "primary.background", "primary.foreground", "primary.hover.background",
+    "primary.active.background", "secondary.background", "secondary.foreground",
+    "button.background", "button.foreground", "button.hover.background",
+    "button.active.background", "button.primary.background", "button.primary.foreground",
+    "button.primary.hover.background", "button.primary.active.background", "list.background",
+    "list.active.background", "list.active.border", "list.hover.background",
+    "list.highlight.foreground", "popover.background", "popover.foreground",
+    "scrollbar.thumb.background", "scrollbar.thumb.hover.background", "sidebar.background",
+    "sidebar.foreground", "sidebar.border", "sidebar.accent.background",
+    "sidebar.accent.foreground", "sidebar.primary.background", "sidebar.primary.foreground",
+    "title_bar.background", "title_bar.border", "status_bar.background", "status_bar.border",
+    "table.head.background", "table.head.foreground", "table.even.background",
+    "table.hover.background", "table.row.border",
+};
+
+TEST(ThemeKeys, RequiredKeysAreKnownAndUnique) {
+  for (const char* k : kRequiredKeys) EXPECT_TRUE(isThemeColorKey(k)) << k;
+  const QStringList& keys = themeColorKeys();
+  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+  EXPECT_GE(keys.size(), 140);
+  EXPECT_EQ(editorColorKeys().size(), 7);
+}
+
+TEST(ThemeKeys, BothBaseThemesDefineEveryKey) {
+  for (const ThemeConfig* cfg :
+       {&ThemeRegistry::instance().defaultLight(), &ThemeRegistry::instance().defaultDark()}) {
+    for (const QString& k : themeColorKeys()) {
+      ASSERT_TRUE(cfg->colors.value(k).isValid()) << cfg->name.toStdString() << " " << k.toStdString();
+    }
+    for (const QString& k : editorColorKeys()) EXPECT_TRUE(cfg->editor.get(k).has_value()) << k.toStdString();
+  }
+  EXPECT_EQ(ThemeRegistry::instance().defaultLight().mode, ThemeMode::Light);
+  EXPECT_EQ(ThemeRegistry::instance().defaultDark().mode, ThemeMode::Dark);
+  // The two themes really differ: dark page, light text.
+  const auto& l = ThemeRegistry::instance().defaultLight().colors;
+  const auto& d = ThemeRegistry::instance().defaultDark().colors;
+  EXPECT_GT(l.value("background").lightnessF(), 0.9);
+  EXPECT_LT(d.value("background").lightnessF(), 0.2);
+  EXPECT_GT(d.value("foreground").lightnessF(), 0.8);
+}
+
+TEST(Theme, ModeSwitchRebuildsFromBase) {
+  Theme t(ThemeRegistry::instance().defaultLight(), ThemeRegistry::instance().defaultDark());
+  const QColor lightBg = t.color("background");
+  EXPECT_TRUE(t.setColor("background", QColor("#123456")));
+  EXPECT_TRUE(t.setColor("editor_background", QColor("#010203")));
+  EXPECT_EQ(t.color("background"), QColor("#123456"));
+  t.setMode(ThemeMode::Dark);
+  EXPECT_TRUE(t.isDark());
+  EXPECT_EQ(t.color("background"), ThemeRegistry::instance().defaultDark().colors.value("background"));
+  t.setMode(ThemeMode::Light);
+  EXPECT_EQ(t.color("background"), lightBg);
+  EXPECT_EQ(t.editorColors()->background, ThemeRegistry::instance().defaultLight().editor.background);
+  // Every colour is back to the base after the override.
+  for (const QString& k : themeColorKeys())
+    EXPECT_EQ(t.color(k), ThemeRegistry::instance().defaultLight().colors.value(k)) << k.toStdString();
+}
+
+TEST(Theme, KeysMissingFromBaseTakeKitDefaults) {
+  ThemeConfig sparse;
+  sparse.colors.insert("background", QColor("#FAFAF0"));
+  Theme t(sparse, ThemeRegistry::instance().defaultDark());
+  EXPECT_EQ(t.color("background"), QColor("#FAFAF0"));
+  EXPECT_EQ(t.color("foreground"), kitDefaultConfig(ThemeMode::Light).colors.value("foreground"));
+  EXPECT_TRUE(t.editorColors()->foreground.has_value());
+}
+
+TEST(Theme, RejectsUnknownKeysAndInvalidColours) {
+  Theme t(ThemeRegistry::instance().defaultLight(), ThemeRegistry::instance().defaultDark());
+  EXPECT_FALSE(t.setColor("no.such.key", Qt::red));
+  EXPECT_FALSE(t.setColor("background", QColor()));
+  EXPECT_FALSE(t.color("no.such.key").isValid());
+  QHash<QString, QColor> set{{"background", Qt::red}, {"bogus", Qt::red}, {"editor_foreground", Qt::blue}};
+  EXPECT_EQ(t.setColors(set), 2);
+}
+
+TEST(Theme, ChangeNotificationIsBatched) {
+  Theme t(ThemeRegistry::instance().defaultLight(), ThemeRegistry::instance().defaultDark());
+  QSignalSpy changed(&t, &Theme::changed);
+  QSignalSpy mode(&t, &Theme::modeChanged);
+  t.setColor("link", QColor("#FF0000"));
+  EXPECT_EQ(changed.count(), 1);
+  t.setColor("link", QColor("#FF0000"));  // no change, no signal
+  EXPECT_EQ(changed.count(), 1);
+  {
+    ThemeUpdate batch(t);
+    t.setMode(ThemeMode::Dark);
+    t.setColor("sidebar.primary.background", QColor("#90BFFF"));
+    t.setColor("sidebar.primary.foreground", QColor("#101928"));
+    EXPECT_EQ(changed.count(), 1);
+  }
+  EXPECT_EQ(changed.count(), 2);
+  EXPECT_EQ(mode.count(), 1);
+  EXPECT_EQ(t.color("sidebar.primary.background"), QColor("#90BFFF"));
+  t.setColors({{"background", QColor("#000001")}, {"foreground", QColor("#FFFFFE")}});
+  EXPECT_EQ(changed.count(), 3);
+}
+
+TEST(Theme, EditorRecordIsCopiedOnWriteWhileShared) {
+  Theme t(ThemeRegistry::instance().defaultLight(), ThemeRegistry::instance().defaultDark());
+  auto held = t.editorColors();
+  const auto before = *held;
+  t.setColor("editor_active_line", QColor("#ABCDEF"));
+  EXPECT_EQ(*held, before);
+  EXPECT_EQ(t.editorColors()->active_line, QColor("#ABCDEF"));
+}
+
+TEST(Theme, TranslucentColoursKeepTheirAlpha) {
+  Theme t(ThemeRegistry::instance().defaultLight(), ThemeRegistry::instance().defaultDark());
+  QColor c("#2059B8");
+  c.setAlphaF(0.26f);
+  t.setColor("selection.background", c);
+  EXPECT_NEAR(t.color("selection.background").alphaF(), 0.26, 0.005);
+  EXPECT_TRUE(t.styleSheet().contains("rgba(32, 89, 184, 0.26"));
+}
+
+TEST(Theme, AppliesToWidgets) {
+  Theme t(ThemeRegistry::instance().defaultLight(), ThemeRegistry::instance().defaultDark());
+  t.applyToApplication(qApp);
+  QLabel label("x");
+  label.ensurePolished();
+  EXPECT_EQ(qApp->palette().color(QPalette::Window), t.color("background"));
+  t.setMode(ThemeMode::Dark);
+  EXPECT_EQ(qApp->palette().color(QPalette::Window), t.color("background"));
+  EXPECT_EQ(label.palette().color(QPalette::WindowText), t.color("foreground"));
+  EXPECT_FALSE(t.styleSheet().contains('@'));
+  qApp->setStyleSheet(QString());
+}
+
+TEST(Blend, MixesInRgb) {
+  QColor r = blend(QColor("#FFFFFF"), QColor("#000000"), 0.17);
+  EXPECT_NEAR(r.redF(), 0.83, 1e-3);
+  EXPECT_EQ(blend(QColor("#123456"), QColor("#FFFFFF"), 0.0), QColor("#123456"));
+  EXPECT_EQ(blend(QColor("#123456"), QColor("#ABCDEF"), 1.0), QColor("#ABCDEF"));
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The kit's theme: one process-wide set of colours addressed by configuration
+// keys ("background", "sidebar.primary.background", ...), a light or dark
+// mode, optional code-editor colours, and the light and dark base
+// configurations it is rebuilt from. Every kit widget, and everything the
+// application draws itself, reads its colours from here and repaints when
+// `changed` is emitted.
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QPalette>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QApplication;
+
+namespace inkleaf::kit {
+
+enum class ThemeMode { Light, Dark };
+
+// Every theme colour key, in a stable order.
+const QStringList& themeColorKeys();
+bool isThemeColorKey(const QString& key);
+
+// The code-editor colour keys: editor_background, editor_foreground,
+// editor_active_line, editor_line_number, editor_active_line_number,
+// editor_invisible, editor.gutter.background.
+const QStringList& editorColorKeys();
+bool isEditorColorKey(const QString& key);
+
+// Code-editor colours; each may be absent (the editor then falls back to a
+// colour derived from the theme colours).
+struct EditorColors {
+  std::optional<QColor> background;
+  std::optional<QColor> foreground;
+  std::optional<QColor> active_line;
+  std::optional<QColor> line_number;
+  std::optional<QColor> active_line_number;
+  std::optional<QColor> invisible;
+  std::optional<QColor> gutter_background;
+
+  std::optional<QColor> get(const QString& key) const;
+  // False for a key that is not an editor key.
+  bool set(const QString& key, const QColor& color);
+  bool operator==(const EditorColors&) const = default;
+};
+
+// A base configuration: colour values under the configuration keys plus
+// code-editor colours. Keys left out take the kit's own defaults of `mode`.
+struct ThemeConfig {
+  QString name;
+  ThemeMode mode = ThemeMode::Light;
+  QHash<QString, QColor> colors;
+  EditorColors editor;
+};
+
+// The kit's own default colours for a mode (every key present).
+const ThemeConfig& kitDefaultConfig(ThemeMode mode);
+
+// Named base configurations; holds the kit's default light and dark themes.
+class ThemeRegistry {
+ public:
+  static ThemeRegistry& instance();
+
+  const ThemeConfig& defaultLight() const;
+  const ThemeConfig& defaultDark() const;
+  const ThemeConfig& defaultFor(ThemeMode mode) const;
+
+  // Adds or replaces a configuration by name.
+  void add(ThemeConfig config);
+  const ThemeConfig* find(const QString& name) const;
+  QStringList names() const;
+
+ private:
+  ThemeRegistry();
+  QList<ThemeConfig> configs_;
+};
+
+class Theme : public QObject {
+  Q_OBJECT
+
+ public:
+  // The process-wide theme, created on first use from the registry's default
+  // light and dark themes, in light mode.
+  static Theme& global();
+
+  Theme(ThemeConfig light, ThemeConfig dark, QObject* parent = nullptr);
+
+  ThemeMode mode() const { return mode_; }
+  bool isDark() const { return mode_ == ThemeMode::Dark; }
+
+  // Stores the mode and rebuilds every colour and the code-editor colours
+  // from the base configuration of that mode (also when the mode is the
+  // current one), so nothing an earlier override set survives.
+  void setMode(ThemeMode mode);
+  // Rebuilds from the base of the current mode.
+  void reset() { setMode(mode_); }
+
+  const ThemeConfig& base(ThemeMode mode) const;
+  void setBase(ThemeMode mode, ThemeConfig config);
+
+  // The colour of a theme key; an unknown key gives an invalid QColor.
+  QColor color(const QString& key) const;
+  // Sets one colour. Accepts theme keys and editor keys; false (and no
+  // change) for any other key or an invalid colour.
+  bool setColor(const QString& key, const QColor& color);
+  // Sets a set of colours at once (one change notification). Returns the
+  // number of keys accepted.
+  int setColors(const QHash<QString, QColor>& colors);
+  QHash<QString, QColor> colors() const { return colors_; }
+
+  // The code-editor colour record. It is shared: a holder keeps the record
+  // it got unchanged when the theme changes later (the theme copies before
+  // writing while anyone else still holds it).
+  std::shared_ptr<const EditorColors> editorColors() const { return editor_; }
+  // An editor colour, or `fallback` when absent.
+  QColor editorColor(const QString& key, const QColor& fallback) const;
+
+  // Batches changes: `changed` is emitted once, at the outermost endUpdate,
+  // when anything changed in between.
+  void beginUpdate();
+  void endUpdate();
+
+  // A palette and a style sheet generated from the colours.
+  QPalette palette() const;
+  QString styleSheet() const;
+
+  // Makes the application follow this theme: the Fusion style, the palette
+  // and the style sheet, refreshed on every change.
+  void applyToApplication(QApplication* app);
+
+  // Monotonic count of changes; views that cache drawn content compare it.
+  quint64 generation() const { return generation_; }
+
+ signals:
+  // Emitted after any change of mode or colours.
+  void changed();
+  void modeChanged(inkleaf::kit::ThemeMode mode);
+
+ private:
+  void rebuild();
+  void markChanged();
+  void refreshApplication();
+  EditorColors& editorForWrite();
+
+  ThemeConfig light_;
+  ThemeConfig dark_;
+  ThemeMode mode_ = ThemeMode::Light;
+  QHash<QString, QColor> colors_;
+  std::shared_ptr<EditorColors> editor_;
+  int updateDepth_ = 0;
+  bool pending_ = false;
+  bool modePending_ = false;
+  quint64 generation_ = 0;
+  QApplication* app_ = nullptr;
+};
+
+// RAII batch of theme changes.
+class ThemeUpdate {
+ public:
+  explicit ThemeUpdate(Theme& theme) : theme_(theme) { theme_.beginUpdate(); }
+  ~ThemeUpdate() { theme_.endUpdate(); }
+  ThemeUpdate(const ThemeUpdate&) = delete;
+  ThemeUpdate& operator=(const ThemeUpdate&) = delete;
+
+ private:
+  Theme& theme_;
+};
+
+// Shorthand for Theme::global().color(key).
+QColor themeColor(const QString& key);
+// `c` with its alpha multiplied by `a` (clamped to 0..1).
+QColor withAlpha(QColor c, double a);
+// `base` with `over` laid over it at opacity `a`, mixed in RGB.
+QColor blend(const QColor& base, const QColor& over, double a);
+// "#rrggbb" or "rgba(r, g, b, a)" for style sheets.
+QString cssColor(const QColor& c);
+
+}  // namespace inkleaf::kit
