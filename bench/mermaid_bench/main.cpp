@@ -1,0 +1,75 @@
+// mermaid_bench: median render time per diagram over the test corpus
+// (single thread) and the process's peak memory.
+//   mermaid_bench [--runs N] [--dark] [DIR]
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "inkleaf/mermaid/mermaid.h"
+
+namespace fs = std::filesystem;
+namespace mm = inkleaf::mermaid;
+
+static double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+int main(int argc, char** argv) {
+  std::string dir = INKLEAF_MERMAID_CORPUS;
+  int runs = 15;
+  mm::Theme theme = mm::Theme::Light;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--dark") theme = mm::Theme::Dark;
+    else dir = a;
+  }
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file() && e.path().extension() == ".mmd") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  if (files.empty()) {
+    std::fprintf(stderr, "mermaid_bench: no .mmd files in %s\n", dir.c_str());
+    return 1;
+  }
+
+  std::vector<double> medians;
+  int errors = 0;
+  std::printf("%-40s %10s %10s\n", "diagram", "median ms", "max ms");
+  for (const auto& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    mm::Result warm = mm::render(text, theme);  // first call builds caches
+    if (!mm::ok(warm)) ++errors;
+    std::vector<double> t;
+    for (int r = 0; r < runs; ++r) {
+      auto t0 = std::chrono::steady_clock::now();
+      mm::Result res = mm::render(text, theme);
+      t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    double m = median(t);
+    medians.push_back(m);
+    std::printf("%-40s %10.3f %10.3f%s\n", f.filename().c_str(), m, *std::max_element(t.begin(), t.end()),
+                mm::ok(warm) ? "" : "  (error)");
+  }
+  struct rusage ru {};
+  getrusage(RUSAGE_SELF, &ru);
+  std::vector<double> sorted = medians;
+  std::sort(sorted.begin(), sorted.end());
+  double p90 = sorted[std::min(sorted.size() - 1, sorted.size() * 9 / 10)];
+  std::printf("\ndiagrams: %zu (errors: %d), runs each: %d\n", files.size(), errors, runs);
+  std::printf("median of per-diagram medians: %.3f ms (goal <= 2 ms)\n", median(medians));
+  std::printf("90th percentile: %.3f ms, slowest: %.3f ms\n", p90, sorted.back());
+  std::printf("peak memory (max RSS): %.1f MiB\n", ru.ru_maxrss / 1024.0);
+  return 0;
+}

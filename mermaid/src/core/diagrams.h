@@ -1,0 +1,34 @@
+// The diagram types and the dispatch from the header keyword.
+//
+// Adding a type: implement its function (declared below) in src/<type>/,
+// and map its keyword(s) in diagram_kinds() (core/render.cpp). A renderer
+// gets the preprocessed Source and the Palette of the chosen theme and
+// returns the finished Svg (SvgWriter::finish). It reports bad input by
+// throwing DiagramError (syntax_error(line, ...) or diagram_error(...), see
+// core/common.h); render() turns that into the user's one-line Error. It
+// must keep its work bounded: check_node_count / check_edge_count as items
+// are added, kMaxNesting for nesting, and no recursion on input depth.
+#pragma once
+
+#include <string_view>
+
+#include "core/source.h"
+#include "core/theme.h"
+#include "inkleaf/mermaid/mermaid.h"
+
+namespace inkleaf::mermaid {
+
+using DiagramRenderer = Svg (*)(const Source& src, const Palette& palette);
+
+Svg render_flowchart(const Source& src, const Palette& palette);  // graph, flowchart
+Svg render_class(const Source& src, const Palette& palette);      // classDiagram
+Svg render_state(const Source& src, const Palette& palette);      // stateDiagram(-v2)
+Svg render_er(const Source& src, const Palette& palette);         // erDiagram
+Svg render_sequence(const Source& src, const Palette& palette);   // sequenceDiagram
+Svg render_gantt(const Source& src, const Palette& palette);      // gantt
+Svg render_pie(const Source& src, const Palette& palette);        // pie
+
+// The renderer for a header keyword (case-sensitive, as Mermaid), or nullptr.
+DiagramRenderer find_renderer(std::string_view keyword);
+
+}  // namespace inkleaf::mermaid

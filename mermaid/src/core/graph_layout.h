@@ -1,0 +1,91 @@
+// Graph layout with Graphviz dot (through its C library, gvc/cgraph), for
+// the graph-shaped diagrams. The caller describes nodes by size, edges by
+// their ends and label size, and clusters by nesting; the result gives node
+// centres, edge curves and label centres, and cluster boxes, in SVG
+// coordinates (y down, origin at the top-left, margin included).
+// Calls are serialised by a process-wide mutex (Graphviz keeps global state);
+// Graphviz's own warnings are silenced. Sizes are SVG units (1 unit = 1 pt
+// for Graphviz).
+#pragma once
+
+#include <vector>
+
+#include "core/svg.h"
+
+namespace inkleaf::mermaid {
+
+enum class Direction { TB, BT, LR, RL };
+
+// The outline dot clips edges against. Draw any shape you like; choose the
+// closest outline here.
+enum class NodeShape { Box, Ellipse, Circle, Diamond, Hexagon };
+
+struct GraphNode {
+  double width = 0;
+  double height = 0;
+  NodeShape shape = NodeShape::Box;
+  int cluster = -1;  // innermost cluster index, or -1 for the top level
+};
+
+struct GraphEdge {
+  int tail = 0;  // node indices
+  int head = 0;
+  double label_width = 0;   // 0 x 0 = no label
+  double label_height = 0;
+  bool constraint = true;   // false: the edge does not influence ranking
+  int minlen = 1;           // minimum rank difference
+  double weight = 1;        // higher keeps the edge shorter and straighter
+  // When >= 0, the edge is drawn to the border of that cluster instead of
+  // the node (the node must be inside it): Mermaid edges to a subgraph.
+  int tail_cluster = -1;
+  int head_cluster = -1;
+};
+
+struct GraphCluster {
+  int parent = -1;          // enclosing cluster index, -1 for the top level
+  double label_width = 0;   // space reserved at the top for the title
+  double label_height = 0;
+  // Lay the cluster's direct member nodes side by side across the main
+  // direction (approximates a subgraph whose direction differs from the
+  // graph's).
+  bool same_rank = false;
+};
+
+struct GraphSpec {
+  Direction direction = Direction::TB;
+  std::vector<GraphNode> nodes;
+  std::vector<GraphEdge> edges;
+  std::vector<GraphCluster> clusters;  // parents before children
+  double node_sep = 40;  // between neighbours in a rank
+  double rank_sep = 50;  // between ranks
+  double margin = 8;     // around the drawing
+};
+
+struct Box {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+struct EdgeRoute {
+  // A cubic Bezier chain from the tail's border to the head's border:
+  // p0, c1, c2, p1, c1, c2, p2, ... (always 3k+1 points, k >= 1).
+  std::vector<Point> points;
+  bool has_label = false;
+  Point label;  // label centre
+};
+
+struct GraphLayout {
+  double width = 0;
+  double height = 0;
+  std::vector<Point> nodes;        // centres, by node index
+  std::vector<EdgeRoute> edges;    // by edge index
+  std::vector<Box> clusters;       // by cluster index
+};
+
+// Throws DiagramError for too many nodes/edges or a failed layout.
+GraphLayout layout_graph(const GraphSpec& spec);
+
+// The point of a Bezier chain at its middle (by segment), for placing things
+// on an edge; and the direction the chain leaves p0 / enters its last point.
+Point bezier_midpoint(const std::vector<Point>& pts);
+
+}  // namespace inkleaf::mermaid

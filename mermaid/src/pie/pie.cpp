@@ -1,0 +1,9 @@
+// Placeholder until the pie diagram lands.
+#include "core/common.h"
+#include "core/diagrams.h"
+
+namespace inkleaf::mermaid {
+
+Svg render_pie(const Source& src, const Palette&) { diagram_error("unsupported diagram type: " + src.type); }
+
+}  // namespace inkleaf::mermaid

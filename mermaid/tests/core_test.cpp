@@ -1,0 +1,166 @@
+// The shared core: preprocessing, dispatch errors, labels, text measurement,
+// the SVG writer and the graph layout wrapper.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/common.h"
+#include "core/graph_layout.h"
+#include "core/source.h"
+#include "core/svg.h"
+#include "core/text.h"
+#include "inkleaf/mermaid/mermaid.h"
+
+namespace mm = inkleaf::mermaid;
+
+TEST(Preprocess, FrontMatterDirectivesAndComments) {
+  mm::Source s = mm::preprocess(
+      "\n---\ntitle: \"My chart\"\nconfig:\n  theme: forest\n---\n%%{init: {'theme':'dark'}}%%\n"
+      "%% a comment\nflowchart LR\r\n  A --> B %% trailing\r\n\r\n  C[\"50%% done\"]\n%%{\n multi\n}%%\nD\n");
+  EXPECT_EQ(s.title, "My chart");
+  EXPECT_EQ(s.type, "flowchart");
+  EXPECT_EQ(s.header_rest, "LR");
+  EXPECT_EQ(s.header_line, 9);
+  ASSERT_EQ(s.lines.size(), 3u);
+  EXPECT_EQ(s.lines[0].text, "A --> B");
+  EXPECT_EQ(s.lines[0].number, 10);
+  EXPECT_EQ(s.lines[1].text, "C[\"50%% done\"]");
+  EXPECT_EQ(s.lines[2].text, "D");
+  EXPECT_EQ(s.lines[2].number, 16);
+}
+
+TEST(Preprocess, HeaderVariants) {
+  struct Case {
+    const char* text;
+    const char* type;
+    const char* rest;
+  } cases[] = {
+      {"graph TD;A-->B", "graph", "TD;A-->B"},
+      {"stateDiagram-v2", "stateDiagram-v2", ""},
+      {"pie showData title Pets", "pie", "showData title Pets"},
+      {"  %%{init:{}}%% sequenceDiagram", "sequenceDiagram", ""},
+      {"pie title Pets", "pie", "title Pets"},
+  };
+  for (const auto& c : cases) {
+    mm::Source s = mm::preprocess(c.text);
+    EXPECT_EQ(s.type, c.type) << c.text;
+    EXPECT_EQ(s.header_rest, c.rest) << c.text;
+  }
+}
+
+TEST(Render, TopLevelErrors) {
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"journey\n  title My day", "unsupported diagram type: journey"},
+      {"gitGraph\n commit", "unsupported diagram type: gitGraph"},
+      {"", "empty diagram"},
+      {"%% only a comment\n\n", "empty diagram"},
+      {"---\ntitle: x\nflowchart TD\n", "syntax error on line 1: front matter is not closed by a line \"---\""},
+      {std::string(mm::kMaxInputBytes + 1, 'a'), "diagram too large (1048577 bytes, the limit is 1 MB)"},
+  };
+  for (const auto& c : cases) {
+    mm::Result r = mm::render(c.text, mm::Theme::Light);
+    ASSERT_FALSE(mm::ok(r)) << c.text.substr(0, 40);
+    EXPECT_EQ(mm::error(r).message, c.message);
+  }
+}
+
+TEST(Labels, MarkupBecomesLines) {
+  struct Case {
+    const char* in;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"plain", {"plain"}},
+      {"a<br>b<br/>c<BR />d", {"a", "b", "c", "d"}},
+      {"<b>bold</b> and <i>it</i>", {"bold and it"}},
+      {"A #quot;q#quot; #35; &amp; &lt;x&gt; &#9829;", {"A \"q\" # & <x> \xE2\x99\xA5"}},
+      {"`**Markdown** line\nsecond`", {"Markdown line", "second"}},
+      {"a < b > c", {"a < b > c"}},
+      {"bad \xFF byte", {"bad \xEF\xBF\xBD byte"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mm::label_lines(c.in), c.out) << c.in;
+}
+
+TEST(Text, MeasuresWithRealFonts) {
+  double a = mm::text_width("a", 14), m = mm::text_width("m", 14);
+  EXPECT_GT(a, 4);
+  EXPECT_GT(m, a);
+  EXPECT_NEAR(mm::text_width("mm", 14), 2 * m, 1e-9);
+  EXPECT_GT(mm::text_width("m", 14, true), m);
+  // CJK ideographs are one em wide in the fallback font.
+  EXPECT_NEAR(mm::text_width("\xE4\xB8\xAD\xE6\x96\x87", 14), 28, 0.5);
+  mm::FontMetrics fm = mm::font_metrics(14);
+  EXPECT_GT(fm.ascent, 10);
+  EXPECT_GE(fm.line_height, fm.ascent + fm.descent);
+}
+
+TEST(Text, WrapsLongLabels) {
+  std::string words;
+  for (int i = 0; i < 200; ++i) words += "word ";
+  mm::TextBlock b = mm::measure_label(words, 14, false, 200);
+  EXPECT_GT(b.lines.size(), 10u);
+  EXPECT_LE(b.width, 200.0);
+  mm::TextBlock c = mm::measure_label(std::string(3000, 'x'), 14, false, 200);
+  EXPECT_LE(c.width, 200.0);
+  mm::TextBlock cjk = mm::measure_label(std::string(300 * 1, ' ') + [] {
+    std::string s;
+    for (int i = 0; i < 100; ++i) s += "\xE4\xB8\xAD";
+    return s;
+  }(), 14, false, 200);
+  EXPECT_LE(cjk.width, 200.0);
+}
+
+TEST(Svg, NumbersAndEscaping) {
+  EXPECT_EQ(mm::fmt_num(1.0), "1");
+  EXPECT_EQ(mm::fmt_num(1.256), "1.26");
+  EXPECT_EQ(mm::fmt_num(-0.001), "0");
+  EXPECT_EQ(mm::fmt_num(0.5), "0.5");
+  EXPECT_EQ(mm::fmt_num(std::nan("")), "0");
+  EXPECT_EQ(mm::xml_escape("a<b>&\"'"), "a&lt;b&gt;&amp;&quot;&apos;");
+  mm::SvgWriter w;
+  w.rect(0, 0, 10, 10, mm::Paint("#fff", "#000"));
+  w.text(5, 5, "<x>", mm::TextStyle{});
+  w.arrow(mm::ArrowKind::Filled, {0, 0}, {10, 0}, "#333");
+  std::string s = w.finish(20.2, 10);
+  EXPECT_NE(s.find("width=\"21\""), std::string::npos);
+  EXPECT_NE(s.find("&lt;x&gt;"), std::string::npos);
+  EXPECT_NE(s.find("<polygon"), std::string::npos);
+  EXPECT_EQ(s.find("<style"), std::string::npos);
+}
+
+TEST(GraphLayout, NodesEdgesClusters) {
+  mm::GraphSpec spec;
+  spec.direction = mm::Direction::LR;
+  spec.clusters.push_back({-1, 60, 20, false});
+  spec.nodes.push_back({80, 40, mm::NodeShape::Box, 0});
+  spec.nodes.push_back({80, 40, mm::NodeShape::Box, 0});
+  spec.nodes.push_back({40, 40, mm::NodeShape::Circle, -1});
+  spec.edges.push_back({0, 1, 50, 20});
+  spec.edges.push_back({1, 2});
+  spec.edges.push_back({2, 2});  // self loop
+  mm::GraphLayout g = mm::layout_graph(spec);
+  ASSERT_EQ(g.nodes.size(), 3u);
+  EXPECT_LT(g.nodes[0].x, g.nodes[1].x);  // left to right
+  EXPECT_LT(g.nodes[1].x, g.nodes[2].x);
+  const mm::Box& c = g.clusters[0];
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_GT(g.nodes[i].x - 40, c.x);
+    EXPECT_LT(g.nodes[i].x + 40, c.x + c.w);
+    EXPECT_GT(g.nodes[i].y - 20, c.y);
+    EXPECT_LT(g.nodes[i].y + 20, c.y + c.h);
+  }
+  for (const auto& e : g.edges) EXPECT_EQ((e.points.size() - 1) % 3, 0u);
+  EXPECT_TRUE(g.edges[0].has_label);
+  // The first edge starts at node 0's border and ends at node 1's.
+  EXPECT_NEAR(g.edges[0].points.front().x, g.nodes[0].x + 40, 2);
+  EXPECT_NEAR(g.edges[0].points.back().x, g.nodes[1].x - 40, 2);
+  EXPECT_LE(c.x + c.w, g.width);
+}
+
+TEST(GraphLayout, RefusesTooManyNodes) {
+  mm::GraphSpec spec;
+  spec.nodes.resize(mm::kMaxNodes + 1, {10, 10});
+  EXPECT_THROW(mm::layout_graph(spec), mm::DiagramError);
+}
