@@ -1,6 +1,10 @@
 #include "widgets/theme/theme.h"
 
+#include "widgets/icons/icons.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QStyleFactory>
 
@@ -493,8 +497,9 @@ QMenu {
 QMenu::item { padding: 6px 24px 6px 10px; border-radius: 5px; background: transparent; }
 QMenu::item:selected { background: @accent.background@; color: @accent.foreground@; }
 QMenu::item:disabled { color: @muted.foreground@; }
-QMenu::item:checked { font-weight: 600; }
-QMenu::indicator { width: 0px; }
+QMenu::indicator { width: 14px; height: 14px; padding-left: 4px; }
+QMenu::indicator:checked { image: url(@icon:check:popover.foreground@); }
+QMenu::indicator:unchecked { image: none; }
 QMenu::separator { height: 1px; background: @border@; margin: 4px 6px; }
 QMenu::icon { padding-left: 8px; }
 
@@ -517,16 +522,39 @@ QPushButton:default:pressed, QPushButton[kit="primary"]:pressed {
 }
 QPushButton:focus { border: 1px solid @ring@; }
 
-QToolButton[kit="icon"] {
+QToolButton[kit="button"] {
   background: transparent; color: @foreground@; border: 1px solid transparent;
-  border-radius: 6px; padding: 3px;
+  border-radius: 6px; padding: 0px 8px;
 }
-QToolButton[kit="icon"][kitLabel="true"] { padding: 3px 8px 3px 6px; }
-QToolButton[kit="icon"]:hover { background: @button.hover.background@; }
-QToolButton[kit="icon"]:pressed { background: @button.active.background@; }
-QToolButton[kit="icon"]:checked { background: @accent.background@; border-color: @border@; }
-QToolButton[kit="icon"]:disabled { color: @muted.foreground@; }
-QToolButton[kit="icon"]::menu-indicator { image: none; width: 0px; }
+QToolButton[kit="button"][kitLabel="false"] { padding: 0px; }
+QToolButton[kit="button"][size="xs"] { border-radius: 5px; }
+QToolButton[kit="button"][size="xs"][kitLabel="true"] { padding: 0px 6px; }
+QToolButton[kit="button"]:hover { background: @button.hover.background@; }
+QToolButton[kit="button"]:pressed, QToolButton[kit="button"]:checked,
+QToolButton[kit="button"]:on { background: @button.active.background@; }
+QToolButton[kit="button"]:disabled { color: @muted.foreground@; background: transparent; }
+QToolButton[kit="button"]:focus { border: 1px solid @ring@; }
+QToolButton[kit="button"][variant="outline"] {
+  background: @button.background@; border: 1px solid @button.border@;
+}
+QToolButton[kit="button"][variant="outline"]:hover { background: @button.hover.background@; }
+QToolButton[kit="button"][variant="outline"]:pressed { background: @button.active.background@; }
+QToolButton[kit="button"][variant="primary"] {
+  background: @button.primary.background@; color: @button.primary.foreground@;
+  border: 1px solid @button.primary.background@;
+}
+QToolButton[kit="button"][variant="primary"]:hover { background: @button.primary.hover.background@; }
+QToolButton[kit="button"][variant="primary"]:pressed { background: @button.primary.active.background@; }
+QToolButton[kit="button"][variant="danger"] {
+  background: @danger.background@; color: @danger.foreground@; border: 1px solid @danger.background@;
+}
+QToolButton[kit="button"][variant="danger"]:hover { background: @danger.hover.background@; }
+QToolButton[kit="button"][variant="danger"]:pressed { background: @danger.active.background@; }
+QToolButton[kit="button"][variant="primary"]:disabled,
+QToolButton[kit="button"][variant="danger"]:disabled {
+  background: @muted.background@; color: @muted.foreground@; border-color: @border@;
+}
+QToolButton[kit="button"]::menu-indicator { image: none; width: 0px; }
 
 QLineEdit, QPlainTextEdit, QTextEdit {
   background: @input.background@; color: @input.foreground@;
@@ -581,11 +609,26 @@ QMessageBox QLabel { color: @popover.foreground@; }
 QDialog { background: @background@; color: @foreground@; }
 )css";
 
+// Style sheets can only name image files: recoloured icons are written once
+// per colour into a private temporary folder.
+QString themedIconFile(const QString& name, const QColor& color) {
+  static QTemporaryDir dir;
+  if (!dir.isValid()) return QString();
+  const QString path = dir.filePath(name + QLatin1Char('-') + color.name(QColor::HexRgb).mid(1) +
+                                    QStringLiteral(".svg"));
+  if (!QFile::exists(path)) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return QString();
+    f.write(iconSvg(name, color));
+  }
+  return path;
+}
+
 }  // namespace
 
 QString Theme::styleSheet() const {
   QString s = QString::fromLatin1(kStyleTemplate);
-  static const QRegularExpression token(QStringLiteral("@([a-z0-9_.]+)@"));
+  static const QRegularExpression token(QStringLiteral("@([a-z0-9_.:-]+)@"));
   QString out;
   out.reserve(s.size() + 1024);
   qsizetype last = 0;
@@ -593,8 +636,14 @@ QString Theme::styleSheet() const {
   while (it.hasNext()) {
     auto m = it.next();
     out += QStringView(s).mid(last, m.capturedStart() - last);
-    QColor c = color(m.captured(1));
-    out += c.isValid() ? cssColor(c) : QStringLiteral("transparent");
+    const QString name = m.captured(1);
+    if (name.startsWith(QLatin1String("icon:"))) {
+      const QStringList parts = name.split(QLatin1Char(':'));
+      out += parts.size() == 3 ? themedIconFile(parts[1], color(parts[2])) : QString();
+    } else {
+      QColor c = color(name);
+      out += c.isValid() ? cssColor(c) : QStringLiteral("transparent");
+    }
     last = m.capturedEnd();
   }
   out += QStringView(s).mid(last);

@@ -1,0 +1,141 @@
+#include "widgets/controls/button.h"
+
+#include "widgets/controls/menu.h"
+#include "widgets/icons/icons.h"
+
+#include <QStyle>
+
+namespace inkleaf::kit {
+
+int buttonHeight(ButtonSize size) {
+  switch (size) {
+    case ButtonSize::XSmall: return 24;
+    case ButtonSize::Small: return 28;
+    case ButtonSize::Medium: return 32;
+  }
+  return 28;
+}
+
+int buttonIconSize(ButtonSize size) {
+  switch (size) {
+    case ButtonSize::XSmall: return 14;
+    case ButtonSize::Small: return 16;
+    case ButtonSize::Medium: return 16;
+  }
+  return 16;
+}
+
+Button::Button(const QString& id, QWidget* parent) : QToolButton(parent) {
+  setObjectName(id);
+  setProperty("kit", "button");
+  setAutoRaise(true);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  connect(this, &QToolButton::clicked, this, [this] {
+    if (menuBuilder_) {
+      openDropdown();
+      return;
+    }
+    if (handler_) {
+      auto h = handler_;  // the handler may replace itself
+      h();
+    }
+  });
+  updateLook();
+}
+
+Button& Button::setIconName(const QString& name) {
+  iconName_ = name;
+  updateLook();
+  return *this;
+}
+
+Button& Button::setLabel(const QString& label) {
+  label_ = label;
+  updateLook();
+  return *this;
+}
+
+Button& Button::setTip(const QString& tooltip) {
+  setToolTip(tooltip);
+  return *this;
+}
+
+Button& Button::setSize(ButtonSize size) {
+  size_ = size;
+  updateLook();
+  return *this;
+}
+
+Button& Button::setVariant(ButtonVariant variant) {
+  variant_ = variant;
+  updateLook();
+  return *this;
+}
+
+Button& Button::onClick(std::function<void()> handler) {
+  handler_ = std::move(handler);
+  return *this;
+}
+
+Button& Button::setDropdownMenu(Qt::Corner corner, std::function<void(Menu&)> builder) {
+  corner_ = corner;
+  menuBuilder_ = std::move(builder);
+  return *this;
+}
+
+Menu* Button::openDropdown() {
+  if (!menuBuilder_) return nullptr;
+  if (dropdown_) dropdown_->close();
+  auto* menu = new Menu(this);
+  menu->setObjectName(QStringLiteral("dropdown-menu:") + id());
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menuBuilder_(*menu);
+  dropdown_ = menu;
+  setDown(true);
+  connect(menu, &QMenu::aboutToHide, this, [this] { setDown(false); });
+  menu->popupAt(this, corner_);
+  return menu;
+}
+
+QSize Button::sizeHint() const {
+  const int h = buttonHeight(size_);
+  const int icon = buttonIconSize(size_);
+  if (label_.isEmpty()) return QSize(h, h);
+  const QFontMetrics fm(font());
+  const int pad = size_ == ButtonSize::XSmall ? 8 : 10;
+  int w = pad * 2 + fm.horizontalAdvance(label_);
+  if (!iconName_.isEmpty()) w += icon + 6;
+  return QSize(std::max(w, h), h);
+}
+
+void Button::updateLook() {
+  const char* sz = size_ == ButtonSize::XSmall ? "xs" : size_ == ButtonSize::Small ? "sm" : "md";
+  const char* var = variant_ == ButtonVariant::Ghost     ? "ghost"
+                    : variant_ == ButtonVariant::Outline ? "outline"
+                    : variant_ == ButtonVariant::Primary ? "primary"
+                                                         : "danger";
+  setProperty("size", sz);
+  setProperty("variant", var);
+  setProperty("kitLabel", !label_.isEmpty());
+  const QString colorKey = variant_ == ButtonVariant::Primary  ? QStringLiteral("button.primary.foreground")
+                           : variant_ == ButtonVariant::Danger ? QStringLiteral("danger.foreground")
+                                                               : QStringLiteral("foreground");
+  setIcon(iconName_.isEmpty() ? QIcon() : kit::icon(iconName_, colorKey));
+  setIconSize(QSize(buttonIconSize(size_), buttonIconSize(size_)));
+  setText(label_);
+  if (iconName_.isEmpty()) setToolButtonStyle(Qt::ToolButtonTextOnly);
+  else if (label_.isEmpty()) setToolButtonStyle(Qt::ToolButtonIconOnly);
+  else setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  setFixedHeight(buttonHeight(size_));
+  if (label_.isEmpty()) setFixedWidth(buttonHeight(size_));
+  else {
+    setMinimumWidth(0);
+    setMaximumWidth(QWIDGETSIZE_MAX);
+  }
+  style()->unpolish(this);
+  style()->polish(this);
+  updateGeometry();
+}
+
+}  // namespace inkleaf::kit
