@@ -1,0 +1,250 @@
+#include "markdown/markdown.h"
+
+#include <cmark-gfm.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace md = inkleaf::markdown;
+
+namespace {
+
+// Every node of the tree, depth first (iterative).
+std::vector<md::Node*> all_nodes(const md::Tree& tree) {
+  std::vector<md::Node*> out;
+  cmark_iter* it = cmark_iter_new(tree.root());
+  cmark_event_type ev;
+  while ((ev = cmark_iter_next(it)) != CMARK_EVENT_DONE) {
+    if (ev == CMARK_EVENT_ENTER) out.push_back(cmark_iter_get_node(it));
+  }
+  cmark_iter_free(it);
+  return out;
+}
+
+md::Node* first_of(const md::Tree& tree, bool (*pred)(const md::Node*)) {
+  for (md::Node* n : all_nodes(tree)) {
+    if (pred(n)) return n;
+  }
+  return nullptr;
+}
+
+md::Node* first_type(const md::Tree& tree, cmark_node_type type) {
+  for (md::Node* n : all_nodes(tree)) {
+    if (cmark_node_get_type(n) == type) return n;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(Markdown, MathBlockAndItsSource) {
+  std::string text = "para\n\n$$\na + b\n$$\n\nafter\n";
+  md::Tree tree = md::parse(text);
+  ASSERT_TRUE(tree.ok());
+  md::Node* block = first_of(tree, md::is_math_block);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(md::math_literal(block), "a + b");
+  EXPECT_EQ(md::type_name(block), "math_block");
+  EXPECT_EQ(tree.source(block), "$$\na + b\n$$");
+  EXPECT_EQ(tree.start_offset(block), text.find("$$"));
+}
+
+TEST(Markdown, MathBlockOpenersThatAreNot) {
+  struct Case {
+    const char* text;
+    bool block;
+  } cases[] = {
+      {"$$\nx\n$$\n", true},
+      {"   $$$\nx\n$$$\n", true},
+      {"$$ x\n", false},       // text after the run
+      {"    $$\nx\n$$\n", false},  // indented code
+      {"$\nx\n$\n", false},    // one dollar
+  };
+  for (const Case& c : cases) {
+    md::Tree tree = md::parse(c.text);
+    EXPECT_EQ(first_of(tree, md::is_math_block) != nullptr, c.block) << c.text;
+  }
+}
+
+TEST(Markdown, UnclosedMathBlockRunsToEndOfContainer) {
+  md::Tree tree = md::parse("$$\nx\ny\n");
+  md::Node* block = first_of(tree, md::is_math_block);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(md::math_literal(block), "x\ny");
+}
+
+TEST(Markdown, InlineMath) {
+  struct Case {
+    const char* text;
+    const char* literal;  // nullptr: no inline math
+    const char* source;
+  } cases[] = {
+      {"a $x^2$ b", "x^2", "$x^2$"},
+      {"a $$x$$ b", "x", "$$x$$"},
+      {"a $ x $ b", "x", "$ x $"},
+      {"cost \\$5 and $y$", "y", "$y$"},
+      {"a $x \\$ y$ b", "x \\$ y", "$x \\$ y$"},
+      {"only $one dollar", nullptr, nullptr},
+      {"`$x$` code", nullptr, nullptr},
+      {"a $x\ny$ b", "x y", "$x\ny$"},
+  };
+  for (const Case& c : cases) {
+    md::Tree tree = md::parse(c.text);
+    md::Node* m = first_of(tree, md::is_math_inline);
+    if (!c.literal) {
+      EXPECT_EQ(m, nullptr) << c.text;
+      continue;
+    }
+    ASSERT_NE(m, nullptr) << c.text;
+    EXPECT_EQ(md::math_literal(m), c.literal) << c.text;
+    EXPECT_EQ(tree.source(m), c.source) << c.text;
+  }
+}
+
+TEST(Markdown, DisplayInlineMathIsMarked) {
+  md::Tree a = md::parse("x $$y$$ z");
+  md::Tree b = md::parse("x $y$ z");
+  EXPECT_TRUE(md::is_display_inline_math(first_of(a, md::is_math_inline)));
+  EXPECT_FALSE(md::is_display_inline_math(first_of(b, md::is_math_inline)));
+}
+
+TEST(Markdown, MathCanBeSwitchedOff) {
+  md::Options off;
+  off.math = false;
+  md::Tree tree = md::parse("$$\nx\n$$\n\n$y$\n", off);
+  EXPECT_EQ(first_of(tree, md::is_math_block), nullptr);
+  EXPECT_EQ(first_of(tree, md::is_math_inline), nullptr);
+}
+
+TEST(Markdown, StrikethroughWithOneOrTwoTildes) {
+  for (const char* text : {"a ~gone~ b", "a ~~gone~~ b"}) {
+    md::Tree tree = md::parse(text);
+    md::Node* s = first_of(tree, md::is_strikethrough);
+    ASSERT_NE(s, nullptr) << text;
+    std::string src(tree.source(s));
+    EXPECT_EQ(src.find("gone") != std::string::npos && src.front() == '~' && src.back() == '~', true) << src;
+  }
+}
+
+TEST(Markdown, TableWithAlignmentsAndMathInCell) {
+  md::Tree tree = md::parse("| a | b | c |\n|:--|:-:|--:|\n| $x$ | 2 | 3 |\n");
+  md::Node* table = first_of(tree, md::is_table);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(md::table_alignments(table),
+            (std::vector<md::Align>{md::Align::Left, md::Align::Center, md::Align::Right}));
+  EXPECT_TRUE(md::is_table_header_row(cmark_node_first_child(table)));
+  md::Node* m = first_of(tree, md::is_math_inline);
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(md::is_table_cell(cmark_node_parent(m)));
+  EXPECT_EQ(tree.source(m), "$x$");
+}
+
+TEST(Markdown, TaskItems) {
+  md::Tree tree = md::parse("- [ ] open\n- [x] done\n- plain\n");
+  std::vector<std::pair<bool, bool>> seen;
+  for (md::Node* n : all_nodes(tree)) {
+    if (cmark_node_get_type(n) == CMARK_NODE_ITEM) seen.push_back({md::is_task_item(n), md::task_checked(n)});
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {false, false}}));
+}
+
+TEST(Markdown, AutolinkLiteral) {
+  std::string text = "see www.example.com now";
+  md::Tree tree = md::parse(text);
+  md::Node* link = first_type(tree, CMARK_NODE_LINK);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(std::string(cmark_node_get_url(link)), "http://www.example.com");
+  EXPECT_EQ(tree.source(link), "www.example.com");
+}
+
+TEST(Markdown, Footnotes) {
+  md::Tree tree = md::parse("Text[^n].\n\n[^n]: The note.\n");
+  md::Node* ref = first_of(tree, md::is_footnote_reference);
+  md::Node* def = first_of(tree, md::is_footnote_definition);
+  ASSERT_NE(ref, nullptr);
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(md::footnote_label(def), "n");
+  EXPECT_EQ(md::footnote_definition_of(ref), def);
+}
+
+TEST(Markdown, FencedCodeLanguage) {
+  md::Tree tree = md::parse("```Mermaid extra\ngraph TD\n```\n");
+  md::Node* code = first_of(tree, md::is_fenced_code);
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(md::code_language(code), "Mermaid");
+  EXPECT_EQ(md::fence_info(code), "Mermaid extra");
+  EXPECT_EQ(md::literal(code), "graph TD\n");
+}
+
+TEST(Markdown, FrontMatterIsNotRecognised) {
+  md::Tree tree = md::parse("---\ntitle: x\n---\n");
+  // A thematic break and a setext heading, as CommonMark reads it.
+  EXPECT_NE(first_type(tree, CMARK_NODE_THEMATIC_BREAK), nullptr);
+}
+
+// Byte offsets: block and inline ranges, with multi-byte text, CR LF and
+// escapes; the source of every text node reproduces its literal.
+TEST(Markdown, ByteOffsetsOfBlocksAndInlines) {
+  std::string text =
+      "# Tête **gras** 中文\r\n"
+      "\r\n"
+      "Para with \\* escape &amp; `code` and [link](http://x.y).\r\n"
+      "second line  \r\n"
+      "third\r\n"
+      "\r\n"
+      "> - item *em*\r\n";
+  md::Tree tree = md::parse(text);
+  md::Node* h = first_type(tree, CMARK_NODE_HEADING);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(tree.start_offset(h), 0u);
+  EXPECT_EQ(tree.source(h), "# Tête **gras** 中文");
+  md::Node* strong = first_type(tree, CMARK_NODE_STRONG);
+  EXPECT_EQ(tree.source(strong), "**gras**");
+  md::Node* code = first_type(tree, CMARK_NODE_CODE);
+  EXPECT_EQ(tree.source(code), "`code`");
+  md::Node* link = first_type(tree, CMARK_NODE_LINK);
+  EXPECT_EQ(tree.source(link), "[link](http://x.y)");
+  md::Node* em = first_type(tree, CMARK_NODE_EMPH);
+  EXPECT_EQ(tree.source(em), "*em*");
+
+  std::size_t last_end = 0;
+  const md::Node* last_block = nullptr;
+  for (md::Node* n : all_nodes(tree)) {
+    std::size_t s = tree.start_offset(n), e = tree.end_offset(n);
+    ASSERT_LE(s, e);
+    ASSERT_LE(e, text.size());
+    if (cmark_node_get_type(n) == CMARK_NODE_TEXT) {
+      std::string lit = cmark_node_get_literal(n);
+      std::string src(tree.source(n));
+      if (src != lit) {
+        // Escapes and entities: the source is longer but decodes to it.
+        EXPECT_TRUE(src.find('\\') != std::string::npos || src.find('&') != std::string::npos) << src;
+      }
+      // Inline ranges of one block run in text order.
+      const md::Node* block = n;
+      while (block && (cmark_node_get_type(const_cast<md::Node*>(block)) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_INLINE) {
+        block = cmark_node_parent(const_cast<md::Node*>(block));
+      }
+      if (block != last_block) last_end = 0;
+      EXPECT_GE(s, last_end) << lit;
+      last_end = e;
+      last_block = block;
+    }
+  }
+}
+
+TEST(Markdown, HostileInputStaysBounded) {
+  std::string dollars(200000, '$');
+  std::string mixed;
+  for (int i = 0; i < 50000; ++i) mixed += "$a ";
+  std::string nested(20000, '>');
+  nested += " x";
+  for (const std::string& text : {dollars, mixed, nested, std::string("a\0b $x\0$", 9)}) {
+    md::Tree tree = md::parse(text);
+    ASSERT_TRUE(tree.ok());
+    for (md::Node* n : all_nodes(tree)) {
+      ASSERT_LE(tree.end_offset(n), tree.text().size());
+    }
+  }
+}
