@@ -1,9 +1,218 @@
-// Placeholder until the sequence diagram lands.
-#include "core/common.h"
+#include <cmath>
+
 #include "core/diagrams.h"
+#include "core/svg.h"
+#include "sequence/sequence_layout.h"
 
 namespace inkleaf::mermaid {
 
-Svg render_sequence(const Source& src, const Palette&) { diagram_error("unsupported diagram type: " + src.type); }
+namespace sequence {
+
+namespace {
+
+void draw_actor(SvgWriter& w, const ActorGeometry& a, double top, double row_h, const Palette& pal) {
+  TextStyle ts;
+  ts.family = pal.font_family;
+  ts.size = pal.font_size;
+  ts.color = pal.node_text;
+  if (a.kind == ParticipantKind::Actor) {
+    Paint p;
+    p.stroke = pal.node_border;
+    p.fill = pal.node_fill;
+    p.stroke_width = 2;
+    double fig_top = top + row_h - a.h;  // figures sit on the row's lower edge
+    double cx = a.cx;
+    w.circle(cx, fig_top + 9, 8, p);
+    Paint l{{}, pal.node_border, 2};
+    w.line({cx, fig_top + 17}, {cx, fig_top + 31}, l);
+    w.line({cx - 13, fig_top + 22}, {cx + 13, fig_top + 22}, l);
+    w.line({cx, fig_top + 31}, {cx - 11, fig_top + 42}, l);
+    w.line({cx, fig_top + 31}, {cx + 11, fig_top + 42}, l);
+    ts.color = pal.text;
+    w.text_block(cx, fig_top + 44 + 3 + a.label.height / 2, a.label.lines, ts);
+    return;
+  }
+  Paint p;
+  p.fill = pal.node_fill;
+  p.stroke = pal.node_border;
+  p.stroke_width = 1.5;
+  w.rect(a.cx - a.w / 2, top, a.w, row_h, p, 3);
+  w.text_block(a.cx, top + row_h / 2, a.label.lines, ts);
+}
+
+std::string color_text(const charts::Color& c) { return c.hex(); }
+
+}  // namespace
+
+std::string sequence_svg(const SequenceDiagram& d, const SequenceLayout& L, const Palette& pal) {
+  SvgWriter w;
+  TextStyle ts;
+  ts.family = pal.font_family;
+  ts.size = pal.font_size;
+  ts.color = pal.text;
+
+  if (!L.title_lines.empty()) {
+    TextStyle tt = ts;
+    tt.size = pal.title_font_size;
+    tt.bold = true;
+    FontMetrics m = font_metrics(tt.size);
+    w.text_block(L.width / 2, L.title_top + double(L.title_lines.size()) * m.line_height / 2, L.title_lines, tt);
+  }
+
+  // Participant boxes.
+  for (const BoxGeometry& b : L.boxes) {
+    Paint p;
+    if (b.color) {
+      p.fill = color_text(*b.color);
+      p.fill_opacity = b.color->alpha * (pal.dark ? 0.3 : 0.35);
+    } else {
+      p.fill = pal.tertiary_fill;
+      p.fill_opacity = 0.6;
+    }
+    p.stroke = pal.cluster_border;
+    p.stroke_width = 1;
+    w.rect(b.x, b.y, b.w, b.h, p, 4);
+    if (!b.label.lines.empty() && b.label.width > 0) {
+      TextStyle bt = ts;
+      bt.bold = true;
+      w.text_block(b.x + b.w / 2, b.y + 12 + b.label.height / 2, b.label.lines, bt);
+    }
+  }
+  // Coloured rect blocks behind everything else.
+  for (const FrameGeometry& f : L.frames) {
+    if (f.kind != BlockKind::Rect || !f.color) continue;
+    Paint p;
+    p.fill = color_text(*f.color);
+    p.fill_opacity = f.color->alpha * (pal.dark ? 0.45 : 1.0);
+    w.rect(f.x, f.y, f.w, f.h, p);
+  }
+  // Lifelines.
+  for (const ActorGeometry& a : L.actors) {
+    Paint p{{}, pal.grid, 1};
+    p.stroke = pal.dark ? "#888888" : "#999999";
+    w.line({a.cx, a.top + L.actor_h}, {a.cx, a.destroyed ? a.life_end : L.bottom_y}, p);
+    if (a.destroyed) {
+      Paint x{{}, pal.line, 2};
+      double y = a.life_end;
+      w.line({a.cx - 8, y - 8}, {a.cx + 8, y + 8}, x);
+      w.line({a.cx - 8, y + 8}, {a.cx + 8, y - 8}, x);
+    }
+  }
+  // Activation bars.
+  for (const BarGeometry& b : L.bars) {
+    Paint p;
+    p.fill = pal.tertiary_fill;
+    p.stroke = pal.dark ? "#aaaaaa" : "#666666";
+    p.stroke_width = 1;
+    w.rect(b.x, b.y1, b.w, b.y2 - b.y1, p);
+  }
+  // Frames of loop/alt/opt/par/critical/break.
+  for (const FrameGeometry& f : L.frames) {
+    if (f.kind == BlockKind::Rect) continue;
+    Paint border{{}, pal.node_border, 1.5};
+    w.rect(f.x, f.y, f.w, f.h, border);
+    Paint tab;
+    tab.fill = pal.node_fill;
+    tab.stroke = pal.node_border;
+    tab.stroke_width = 1.5;
+    double cut = std::min(8.0, f.tab_h / 2);
+    w.polygon({{f.x, f.y},
+               {f.x + f.tab_w, f.y},
+               {f.x + f.tab_w, f.y + f.tab_h - cut},
+               {f.x + f.tab_w - cut, f.y + f.tab_h},
+               {f.x, f.y + f.tab_h}},
+              tab);
+    TextStyle kt = ts;
+    kt.size = pal.small_font_size;
+    kt.bold = true;
+    kt.color = pal.node_text;
+    w.text_block(f.x + f.tab_w / 2, f.y + f.tab_h / 2, {std::string(block_keyword(f.kind))}, kt);
+    if (!f.label.lines.empty() && f.label.width > 0) {
+      TextStyle lt = ts;
+      lt.anchor = Anchor::Start;
+      w.text_block(f.x + f.tab_w + 10, f.y + std::max(f.tab_h, f.label.height) / 2, f.label.lines, lt);
+    }
+    for (const auto& s : f.sections) {
+      Paint dash{{}, pal.node_border, 1.5};
+      dash.dash = "6 4";
+      w.line({f.x, s.y}, {f.x + f.w, s.y}, dash);
+      if (s.label.width > 0) {
+        TextStyle lt = ts;
+        lt.anchor = Anchor::Start;
+        w.text_block(f.x + 10, s.y + 3 + s.label.height / 2, s.label.lines, lt);
+      }
+    }
+  }
+  // Messages.
+  for (const MessageGeometry& m : L.messages) {
+    Paint p{{}, pal.line, 1.5};
+    if (m.line == LineStyle::Dotted) p.dash = "4 3";
+    ArrowKind head = m.head == Head::Arrow ? ArrowKind::Filled
+                     : m.head == Head::Open ? ArrowKind::Open
+                     : m.head == Head::Cross ? ArrowKind::Cross
+                                             : ArrowKind::None;
+    if (m.self) {
+      double x = m.x1, r = m.x1 + m.self_w;
+      Point a{x, m.y}, b{r, m.y}, c{r, m.y + m.self_h}, tip{x, m.y + m.self_h};
+      Point end = SvgWriter::arrow_line_end(head, c, tip, 10);
+      w.polyline({a, b, c, end}, p);
+      w.arrow(head, c, tip, pal.line, 10);
+      if (m.both_ends) w.arrow(head, b, a, pal.line, 10);
+      if (m.text.width > 0) {
+        TextStyle lt = ts;
+        lt.anchor = Anchor::Start;
+        w.text_block(m.text_x, m.text_top + m.text.height / 2, m.text.lines, lt);
+      }
+    } else {
+      Point a{m.x1, m.y}, b{m.x2, m.y};
+      Point end = SvgWriter::arrow_line_end(head, a, b, 10);
+      Point start = m.both_ends ? SvgWriter::arrow_line_end(head, b, a, 10) : a;
+      w.line(start, end, p);
+      w.arrow(head, a, b, pal.line, 10);
+      if (m.both_ends) w.arrow(head, b, a, pal.line, 10);
+      if (m.text.width > 0) w.text_block(m.text_x, m.text_top + m.text.height / 2, m.text.lines, ts);
+    }
+    if (m.number > 0) {
+      Paint c;
+      c.fill = pal.line;
+      w.circle(m.x1, m.y, 9, c);
+      TextStyle nt = ts;
+      nt.size = 10;
+      nt.bold = true;
+      nt.color = pal.dark ? "#1e1e1e" : "#ffffff";
+      w.text_block(m.x1, m.y, {std::to_string(m.number)}, nt);
+    }
+  }
+  // Notes.
+  for (const NoteGeometry& n : L.notes) {
+    Paint p;
+    p.fill = pal.note_fill;
+    p.stroke = pal.note_border;
+    p.stroke_width = 1;
+    w.rect(n.x, n.y, n.w, n.h, p);
+    TextStyle nt = ts;
+    nt.color = pal.note_text;
+    w.text_block(n.x + n.w / 2, n.y + n.h / 2, n.text.lines, nt);
+  }
+  // Actors at the top and, unless destroyed, at the bottom.
+  for (const ActorGeometry& a : L.actors) {
+    draw_actor(w, a, a.top, L.actor_h, pal);
+    if (!a.destroyed) draw_actor(w, a, L.bottom_y, L.actor_h, pal);
+  }
+  (void)d;
+  return w.finish(L.width, L.height);
+}
+
+}  // namespace sequence
+
+Svg render_sequence(const Source& src, const Palette& palette) {
+  sequence::SequenceDiagram d = sequence::parse_sequence(src);
+  sequence::SequenceLayout layout = sequence::layout_sequence(d, palette);
+  Svg out;
+  out.svg = sequence::sequence_svg(d, layout, palette);
+  out.width = layout.width;
+  out.height = layout.height;
+  return out;
+}
 
 }  // namespace inkleaf::mermaid

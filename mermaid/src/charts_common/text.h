@@ -1,0 +1,34 @@
+// Small helpers shared by the sequence, gantt and pie diagram parsers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/common.h"
+
+namespace inkleaf::mermaid::charts {
+
+using inkleaf::mermaid::iequals;
+using inkleaf::mermaid::trim;
+
+// True when `s` starts with `word` (ASCII case-insensitive) followed by the
+// end of `s` or a blank (or one of `extra_stops`). On success `rest` gets the
+// trimmed remainder.
+bool take_keyword(std::string_view s, std::string_view word, std::string_view& rest,
+                  std::string_view extra_stops = {});
+
+// Colour given as a CSS name, #rgb, #rrggbb, rgb(r,g,b) or rgba(r,g,b,a).
+struct Color {
+  std::uint8_t r = 0, g = 0, b = 0;
+  double alpha = 1.0;
+  std::string hex() const;  // "#rrggbb"
+};
+std::optional<Color> parse_color(std::string_view s);
+
+// The trimmed label, cut with an ellipsis after max_bytes (at a character
+// boundary).
+std::string clip_label(std::string_view s, std::size_t max_bytes = 4000);
+
+}  // namespace inkleaf::mermaid::charts

@@ -1,0 +1,86 @@
+// The sequence diagram in parsed form: participants, and the statements in
+// source order as a flat list of events (blocks are begin/section/end events,
+// so nesting depth never costs recursion).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "charts_common/text.h"
+#include "core/source.h"
+
+namespace inkleaf::mermaid::sequence {
+
+inline constexpr std::size_t kMaxEvents = 20000;  // every statement that draws something
+
+enum class ParticipantKind { Participant, Actor };
+
+struct Participant {
+  std::string id;
+  std::string label;  // raw label text; markup is resolved when drawn
+  ParticipantKind kind = ParticipantKind::Participant;
+  int box = -1;  // index into boxes, or -1
+};
+
+struct Box {
+  std::string label;
+  std::optional<charts::Color> color;
+};
+
+enum class LineStyle { Solid, Dotted };
+enum class Head { None, Arrow, Cross, Open };
+
+struct Message {
+  int from = 0, to = 0;
+  LineStyle line = LineStyle::Solid;
+  Head head = Head::Arrow;
+  bool both_ends = false;  // <<->> and <<-->>
+  std::string text;
+  bool activate_target = false;    // `+` after the arrow
+  bool deactivate_source = false;  // `-` after the arrow
+  int number = 0;                  // autonumber, 0 when off
+  bool wrap = false;               // "wrap:" before the text
+};
+
+enum class NotePlace { LeftOf, RightOf, Over };
+
+struct Note {
+  NotePlace place = NotePlace::Over;
+  int first = 0, last = 0;  // participants; last == first unless `over A,B`
+  std::string text;
+  bool wrap = false;
+};
+
+enum class BlockKind { Loop, Alt, Opt, Par, Critical, Break, Rect };
+
+// Create: the participant appears at the next message sent to it.
+// Destroy: its lifeline ends at the next message that involves it.
+enum class EventKind { Message, Note, Activate, Deactivate, BlockBegin, BlockSection, BlockEnd, Create, Destroy };
+
+struct Event {
+  EventKind kind = EventKind::Message;
+  int index = 0;          // message or note index, or the participant for (de)activate/create/destroy
+  BlockKind block = BlockKind::Loop;  // for BlockBegin/BlockSection
+  std::string label;      // block condition text
+  std::optional<charts::Color> color;  // rect colour
+  int line = 0;           // source line
+};
+
+struct SequenceDiagram {
+  std::string title;
+  std::vector<Participant> participants;
+  std::vector<Box> boxes;
+  std::vector<Message> messages;
+  std::vector<Note> notes;
+  std::vector<Event> events;
+};
+
+// Throws DiagramError with the line of the first bad statement.
+SequenceDiagram parse_sequence(const Source& src);
+
+std::string_view block_keyword(BlockKind kind);
+
+}  // namespace inkleaf::mermaid::sequence
