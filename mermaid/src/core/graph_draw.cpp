@@ -1,0 +1,117 @@
+#include "core/graph_draw.h"
+
+#include "core/common.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace inkleaf::mermaid {
+
+namespace {
+double dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The point before `end` that gives the direction of the curve at `end`.
+Point direction_from(const std::vector<Point>& pts, bool at_end) {
+  if (at_end) {
+    Point tip = pts.back();
+    for (std::size_t i = pts.size() - 1; i-- > 0;)
+      if (dist(pts[i], tip) > 0.5) return pts[i];
+    return {tip.x, tip.y - 1};
+  }
+  Point tip = pts.front();
+  for (std::size_t i = 1; i < pts.size(); ++i)
+    if (dist(pts[i], tip) > 0.5) return pts[i];
+  return {tip.x, tip.y + 1};
+}
+}  // namespace
+
+void draw_edge(SvgWriter& w, std::vector<Point> pts, const EdgeStyle& st) {
+  if (pts.size() < 2) return;
+  Point head_tip = pts.back(), head_from = direction_from(pts, true);
+  Point tail_tip = pts.front(), tail_from = direction_from(pts, false);
+  // Move the end (and its control point) back so the stroke stops at the head.
+  if (st.at_head != ArrowKind::None) {
+    Point e = SvgWriter::arrow_line_end(st.at_head, head_from, head_tip, st.arrow_size);
+    double dx = e.x - head_tip.x, dy = e.y - head_tip.y;
+    pts.back() = e;
+    if (pts.size() >= 4) {
+      pts[pts.size() - 2].x += dx;
+      pts[pts.size() - 2].y += dy;
+    }
+  }
+  if (st.at_tail != ArrowKind::None) {
+    Point e = SvgWriter::arrow_line_end(st.at_tail, tail_from, tail_tip, st.arrow_size);
+    double dx = e.x - tail_tip.x, dy = e.y - tail_tip.y;
+    pts.front() = e;
+    if (pts.size() >= 4) {
+      pts[1].x += dx;
+      pts[1].y += dy;
+    }
+  }
+  Paint p({}, st.color, st.width);
+  p.dash = st.dash;
+  w.path((pts.size() - 1) % 3 == 0 ? bezier_path(pts) : polyline_path(pts), p);
+  std::string hollow = st.hollow_fill.empty() ? std::string("#ffffff") : st.hollow_fill;
+  if (st.at_head != ArrowKind::None) w.arrow(st.at_head, head_from, head_tip, st.color, st.arrow_size, hollow);
+  if (st.at_tail != ArrowKind::None) w.arrow(st.at_tail, tail_from, tail_tip, st.color, st.arrow_size, hollow);
+}
+
+void draw_label_box(SvgWriter& w, Point c, const TextBlock& text, const TextStyle& ts, const std::string& background,
+                    double pad_x, double pad_y, const std::string& border) {
+  double bw = text.width + 2 * pad_x, bh = text.height + 2 * pad_y;
+  if (!background.empty() || !border.empty()) {
+    Paint p(background, border, border.empty() ? 0 : 1);
+    w.rect(c.x - bw / 2, c.y - bh / 2, bw, bh, p, 2);
+  }
+  double x = c.x;
+  if (ts.anchor == Anchor::Start) x = c.x - text.width / 2;
+  if (ts.anchor == Anchor::End) x = c.x + text.width / 2;
+  w.text_block(x, c.y, text.lines, ts);
+}
+
+bool parse_direction(std::string_view word, Direction& out) {
+  std::string w = to_lower(word);
+  if (w == "tb" || w == "td" || w == "v") out = Direction::TB;
+  else if (w == "bt" || w == "^") out = Direction::BT;
+  else if (w == "lr" || w == ">") out = Direction::LR;
+  else if (w == "rl" || w == "<") out = Direction::RL;
+  else return false;
+  return true;
+}
+
+TextStyle label_style(const Palette& palette, double size, const std::string& color) {
+  TextStyle ts;
+  ts.family = palette.font_family;
+  ts.size = size;
+  ts.color = color.empty() ? palette.node_text : color;
+  return ts;
+}
+
+TitledFrame begin_titled(SvgWriter& w, const std::string& title, double width, double height,
+                         const Palette& palette) {
+  TitledFrame f{width, height};
+  if (title.empty()) {
+    w.begin_group();
+    return f;
+  }
+  TextBlock tb = measure_label(title, palette.title_font_size, true, 0);
+  double title_h = tb.height + 16;
+  f.width = std::max(width, tb.width + 16);
+  f.height = height + title_h;
+  TextStyle ts = label_style(palette, palette.title_font_size, palette.text);
+  ts.bold = true;
+  w.text_block(f.width / 2, 8 + tb.height / 2, tb.lines, ts);
+  w.begin_group((f.width - width) / 2, title_h);
+  return f;
+}
+
+Svg end_titled(SvgWriter& w, const TitledFrame& frame) {
+  w.end_group();
+  Svg out;
+  out.width = std::ceil(std::max(1.0, frame.width));
+  out.height = std::ceil(std::max(1.0, frame.height));
+  out.svg = w.finish(out.width, out.height);
+  return out;
+}
+
+}  // namespace inkleaf::mermaid

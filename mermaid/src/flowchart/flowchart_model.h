@@ -1,0 +1,83 @@
+// The flowchart model: nodes, edges and subgraphs as the parser reads them.
+#pragma once
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/graph_layout.h"
+#include "core/source.h"
+#include "core/style.h"
+#include "core/svg.h"
+
+namespace inkleaf::mermaid::flowchart {
+
+enum class Shape {
+  Rect,
+  Round,
+  Stadium,
+  Subroutine,
+  Cylinder,
+  Circle,
+  DoubleCircle,
+  Asymmetric,
+  Rhombus,
+  Hexagon,
+  LeanRight,      // [/text/]
+  LeanLeft,       // [\text\]
+  Trapezoid,      // [/text\]  wide at the bottom
+  TrapezoidAlt,   // [\text/]  wide at the top
+  SmallCircle,    // @{ shape: sm-circ } (start)
+  FilledCircle,   // @{ shape: f-circ }  (junction)
+};
+
+enum class Stroke { Normal, Dotted, Thick, Invisible };
+
+struct Node {
+  std::string id;
+  std::string label;   // Mermaid label markup; the id when none was given
+  Shape shape = Shape::Rect;
+  int subgraph = -1;   // innermost subgraph, -1 at the top level
+  std::vector<std::string> classes;
+  StyleProps style;    // from style statements
+  int line = 0;
+};
+
+struct Edge {
+  // Ends as written: node ids or subgraph ids (resolved after parsing).
+  std::string from;
+  std::string to;
+  std::string label;
+  Stroke stroke = Stroke::Normal;
+  ArrowKind tail_head = ArrowKind::None;
+  ArrowKind head = ArrowKind::Filled;
+  int length = 1;      // extra dashes make a longer edge
+  int line = 0;
+};
+
+struct Subgraph {
+  std::string id;
+  std::string title;
+  int parent = -1;
+  bool has_direction = false;
+  Direction direction = Direction::TB;
+  std::vector<std::string> classes;
+  StyleProps style;
+};
+
+struct Flowchart {
+  Direction direction = Direction::TB;
+  std::vector<Node> nodes;
+  std::unordered_map<std::string, int> node_index;
+  std::vector<Edge> edges;
+  std::vector<Subgraph> subgraphs;
+  std::map<std::string, StyleProps> class_defs;
+  std::map<int, StyleProps> link_styles;  // by edge index
+  StyleProps default_link_style;
+};
+
+// Throws DiagramError for a syntax error or a diagram above the limits.
+Flowchart parse(const Source& src);
+
+}  // namespace inkleaf::mermaid::flowchart
