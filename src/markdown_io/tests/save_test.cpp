@@ -1,0 +1,134 @@
+#include "markdown_io/read.h"
+#include "markdown_io/save.h"
+#include "temp_dir.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace inkleaf::markdown_io;
+using inkleaf::testing::read_bytes;
+using inkleaf::testing::TempDir;
+
+namespace {
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+TEST(EncodeForSave, Cases) {
+  struct Case {
+    const char* text;
+    bool bom, crlf;
+    std::string bytes;
+  } cases[] = {
+      {"a\nb\n", false, false, "a\nb\n"},
+      {"a\nb\n", true, true, "\xEF\xBB\xBF" "a\r\nb\r\n"},
+      {"a\r\nb\nnew\n", false, true, "a\r\nb\r\nnew\r\n"},
+      {"a\r\nb", false, false, "a\nb"},       // stray CR LF folded
+      {"a\rb", false, true, "a\rb"},          // a lone CR stays
+      {"", true, false, "\xEF\xBB\xBF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(encode_for_save(c.text, c.bom, c.crlf), c.bytes) << c.text;
+}
+
+// Load, edit, save: mark and CR LF come back byte for byte.
+TEST(SaveAtomically, RoundTripRestoresMarkAndCrLf) {
+  TempDir dir;
+  std::string original = "\xEF\xBB\xBF# Title\r\n\r\nText\r\n";
+  auto p = dir.file("doc.md", original);
+  auto loaded = read_section(p, 0);
+  ASSERT_TRUE(loaded.ok());
+  std::string edited = loaded->text + "Added line\n";
+  std::string bytes = encode_for_save(edited, loaded->had_bom, loaded->crlf);
+  std::vector<std::string> steps;
+  auto err = save_atomically(loaded->path, loaded->raw_bytes, bytes, &steps);
+  ASSERT_FALSE(err) << err->message();
+  EXPECT_EQ(read_bytes(p), original + "Added line\r\n");
+  // The rename is made durable after it happened.
+  EXPECT_EQ(steps, (std::vector<std::string>{"temp-synced", "renamed", "folder-synced"}));
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"doc.md"});
+}
+
+TEST(SaveAtomically, KeepsPermissionBits) {
+  TempDir dir;
+  auto p = dir.file("doc.md", "x");
+  std::filesystem::permissions(p, std::filesystem::perms(0640));
+  ASSERT_FALSE(save_atomically(p, "x", "y"));
+  EXPECT_EQ(read_bytes(p), "y");
+  EXPECT_EQ(std::filesystem::status(p).permissions(), std::filesystem::perms(0640));
+}
+
+TEST(SaveAtomically, EmptyOverEmpty) {
+  TempDir dir;
+  auto p = dir.file("e.md", "");
+  EXPECT_FALSE(save_atomically(p, "", ""));
+  EXPECT_EQ(read_bytes(p), "");
+}
+
+// Every failure leaves the target as it was and no temporary file behind.
+TEST(SaveAtomically, ConflictsAndFailuresTouchNothing) {
+  struct Case {
+    const char* name;
+    std::string on_disk;  // what another program left there ("" + missing: deleted)
+    bool missing;
+    bool read_only;
+    SaveError::Kind kind;
+    const char* message;
+  } cases[] = {
+      {"appended", "loaded!", false, false, SaveError::Kind::ChangedOnDisk, nullptr},
+      {"changed", "lOaded", false, false, SaveError::Kind::ChangedOnDisk, nullptr},
+      {"shorter", "loade", false, false, SaveError::Kind::ChangedOnDisk, nullptr},
+      {"deleted", "", true, false, SaveError::Kind::ChangedOnDisk, nullptr},
+      {"read-only", "loaded", false, true, SaveError::Kind::Io, "permission denied"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    auto p = dir.path() / "doc.md";
+    if (!c.missing) dir.file("doc.md", c.on_disk);
+    if (c.read_only) std::filesystem::permissions(p, std::filesystem::perms(0444));
+    auto err = save_atomically(p, "loaded", "new text");
+    ASSERT_TRUE(err) << c.name;
+    EXPECT_EQ(err->kind, c.kind) << c.name;
+    if (c.message) {
+      EXPECT_EQ(err->message(), c.message) << c.name;
+    }
+    if (c.kind == SaveError::Kind::ChangedOnDisk) {
+      EXPECT_NE(err->message().find("ChangedOnDisk"), std::string::npos);
+    }
+    if (c.missing) {
+      EXPECT_TRUE(names_in(dir.path()).empty()) << c.name;
+    } else {
+      EXPECT_EQ(read_bytes(p), c.on_disk) << c.name;
+      EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"doc.md"}) << c.name;
+    }
+  }
+}
+
+TEST(SaveAtomically, UnwritableFolderAndBadPath) {
+  auto err = save_atomically("doc.md", "", "x");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message(), "invalid input parameter");
+
+  auto gone = save_atomically("/nonexistent-folder-inkleaf/doc.md", "", "x");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->kind, SaveError::Kind::Io);
+}
+
+TEST(SaveAtomically, FifoInPlaceOfTheFileDoesNotHang) {
+  TempDir dir;
+  auto p = dir.path() / "x.md";
+  ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+  auto err = save_atomically(p, "", "x");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"x.md"});
+}
