@@ -1,0 +1,391 @@
+// The kit's Markdown text view.
+//
+// A MarkdownViewState holds a Markdown text, its parsed and laid-out form and
+// everything the application asks of it (rendered plain text, source <->
+// rendered mapping, hit tests, range highlights, selection).  A MarkdownView
+// is the widget that shows one state; it paints, scrolls (optionally), handles
+// the mouse and the clipboard, and hosts the child widgets of code-block
+// actions and custom blocks.
+//
+// Offsets: "source" offsets are byte offsets into the Markdown text (UTF-8);
+// "rendered" offsets are byte offsets into rendered_text(), the plain text of
+// the rendered document (UTF-8).  Every text of the document is shown as plain
+// text; nothing is ever interpreted as HTML and no image, file or network
+// resource is loaded.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QMargins>
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+#include <any>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace inkleaf::kit {
+
+namespace mdv {
+class Document;
+}
+
+// [start, end) byte range.
+struct TextRange {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool empty() const { return end <= start; }
+  bool operator==(const TextRange&) const = default;
+};
+
+// ---- range highlights -----------------------------------------------------
+
+// One highlighted rendered range and its colour.
+struct RangeHighlight {
+  TextRange range;  // rendered offsets, inside one text block
+  QColor color;
+};
+
+// The highlights of one text block (block key = block_key()).
+struct HighlightGroup {
+  std::size_t block_key = 0;
+  std::vector<RangeHighlight> ranges;
+};
+
+// Groups in ascending block-key order.  Stored as one shared value.
+using HighlightList = std::shared_ptr<const std::vector<HighlightGroup>>;
+
+// A part of a rendered range that lies in one text block.
+struct BlockSegment {
+  std::size_t block_key = 0;
+  TextRange range;  // rendered offsets
+};
+
+// ---- extensions ------------------------------------------------------------
+
+// The parsed node a hook looks at.
+struct MarkdownNode {
+  enum class Kind { MathBlock, MathInline, CodeBlock };
+  Kind kind = Kind::CodeBlock;
+  std::string_view text;      // formula or code text
+  std::string_view language;  // code blocks: first word of the info string
+  bool fenced = false;        // code blocks
+  TextRange source;           // source bytes of the node
+};
+
+// A node turned into something an extension renders.
+struct CustomNode {
+  std::string id;
+  std::string text;      // plain text (also the node's rendered text)
+  std::any payload;      // the extension's own data
+};
+
+// Block renderer result: a widget (the view takes ownership and lays it out
+// at the text column's width using heightForWidth/sizeHint), or an image
+// (drawn centred; its devicePixelRatio is honoured), or nothing (the view
+// then shows the node's text as code).
+struct BlockRender {
+  QWidget* widget = nullptr;
+  QImage image;
+};
+
+struct InlineRender {
+  QImage image;           // devicePixelRatio honoured
+  double baseline = 0;    // px from the image's top edge down to the baseline
+};
+
+// Context handed to renderers.
+struct RenderContext {
+  double font_px = 16;      // pixel size of the surrounding text
+  double text_width = 0;    // width of the text column in px
+  QColor foreground;
+  bool dark = false;
+};
+
+using NodeHook = std::function<std::optional<CustomNode>(const MarkdownNode&)>;
+using BlockRenderer = std::function<BlockRender(const CustomNode&, const RenderContext&)>;
+// Declines with nullopt: the view renders the node itself.
+using InlineRenderer =
+    std::function<std::optional<InlineRender>(const CustomNode&, const RenderContext&)>;
+
+struct CodeBlockInfo {
+  std::string code;      // exact code text
+  std::string language;  // may be empty
+};
+// Returns the action widget shown in a code block's top-right corner (the
+// view takes ownership), or null for none.
+using CodeBlockActionRenderer = std::function<QWidget*(const CodeBlockInfo&, QWidget* parent)>;
+
+struct LinkClick {
+  std::string address;  // exactly as the document gives it
+  Qt::MouseButton button = Qt::LeftButton;
+};
+using LinkHandler = std::function<void(const LinkClick&)>;
+
+class MarkdownExtensions {
+ public:
+  // Hooks are asked in order; the first that answers wins.
+  void add_hook(NodeHook hook) { hooks_.push_back(std::move(hook)); }
+  // A later registration under the same id replaces the earlier one.
+  void register_block_renderer(const std::string& id, BlockRenderer r) { blocks_[id] = std::move(r); }
+  void register_inline_renderer(const std::string& id, InlineRenderer r) { inlines_[id] = std::move(r); }
+
+  const std::vector<NodeHook>& hooks() const { return hooks_; }
+  const BlockRenderer* block_renderer(const std::string& id) const;
+  const InlineRenderer* inline_renderer(const std::string& id) const;
+  bool empty() const { return hooks_.empty(); }
+
+ private:
+  std::vector<NodeHook> hooks_;
+  std::map<std::string, BlockRenderer> blocks_;
+  std::map<std::string, InlineRenderer> inlines_;
+};
+
+struct MarkdownOptions {
+  MarkdownExtensions extensions;
+  CodeBlockActionRenderer code_block_actions;
+  LinkHandler link_handler;
+};
+
+// The kit's defaults: a copy button on every code block and the default link
+// handler (opens http, https and mailto addresses only).
+MarkdownOptions default_markdown_options();
+
+// True for addresses the kit opens: http:, https: and mailto: (scheme
+// compared without regard to case).
+bool is_openable_link(std::string_view address);
+// Opens the address in the system's default handler when is_openable_link
+// allows it and the click was not made with the right button.  Returns
+// whether it was handed on.
+bool open_link_default(const LinkClick& click);
+
+// The kit's copy-to-clipboard button (object name "copy-code"): puts exactly
+// `code` on the clipboard when clicked.
+QWidget* make_copy_code_button(const std::string& code, QWidget* parent);
+
+// ---- colours ----------------------------------------------------------------
+
+struct MarkdownColors {
+  QColor foreground, background, border;
+  QColor muted_background, muted_foreground;
+  QColor link;
+  QColor code_background, code_foreground, code_border;
+  QColor heading;
+  QColor table_head_background, table_even_background;
+  QColor selection;
+  QColor quote_bar;
+  bool dark = false;
+
+  static MarkdownColors light();
+  static MarkdownColors dark_colors();
+  // From the kit's theme registry when it is there, else light()/dark().
+  static MarkdownColors from_theme();
+};
+
+// ---- state --------------------------------------------------------------------
+
+class MarkdownViewState : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit MarkdownViewState(std::string text = {}, QObject* parent = nullptr);
+  ~MarkdownViewState() override;
+
+  // Replaces the text (parses it at once; the layout follows at the next
+  // layout request).  Bumps content_version when the text differs.
+  void set_text(std::string text);
+  const std::string& text() const { return text_; }
+  // Changes whenever the parsed text or what it rendered to changes.
+  std::uint64_t content_version() const { return content_version_; }
+  const std::string& rendered_text() const;
+
+  void set_options(MarkdownOptions options);
+  const MarkdownOptions& options() const { return options_; }
+  void set_colors(const MarkdownColors& colors);
+  const MarkdownColors& colors() const { return colors_; }
+
+  // True from construction and every text change until the text has been
+  // laid out once.
+  bool not_ready() const;
+
+  // Hit test: a point in the coordinates of last_layout_bounds() -> source
+  // byte offset of the character there (nearest character of the text block
+  // at that height).  None before the first layout or below the last block.
+  std::optional<std::size_t> hit_test(QPointF point) const;
+  // The same for a point in document coordinates (0,0 = top-left of the
+  // laid-out content).
+  std::optional<std::size_t> hit_test_document(QPointF point) const;
+
+  // Source range -> rendered range.  None when an end is off a character
+  // boundary, the range is empty, or no rendered text comes from it.
+  std::optional<TextRange> source_to_rendered(TextRange source) const;
+  // Rendered offset -> source offset (none past the end).
+  std::optional<std::size_t> rendered_to_source(std::size_t rendered) const;
+  // Splits a rendered range into per-block segments; none when an end is
+  // off a character boundary of the rendered text.
+  std::optional<std::vector<BlockSegment>> split_by_block(TextRange rendered) const;
+  // Block key and rendered range of each text block.
+  std::size_t block_count() const;
+  TextRange block_range(std::size_t block_key) const;
+
+  // Range highlights.
+  void set_highlights(HighlightList highlights);
+  // Clears; notifies only when there were highlights.
+  void clear_highlights();
+  const HighlightList& highlights() const { return highlights_; }
+
+  // Selection (rendered range).  select_range brings it into view (now when
+  // laid out, else at the first layout).  False for a range off character
+  // boundaries or past the end.
+  bool select_range(TextRange rendered);
+  void clear_selection();
+  std::optional<TextRange> selection() const;
+  std::string selected_text() const;
+
+  // Discards the layout; the next paint or query lays out again.
+  void relayout();
+
+  void set_text_scale(double scale);
+  double text_scale() const { return scale_; }
+
+  void set_own_scrolling(bool on);
+  bool own_scrolling() const { return own_scrolling_; }
+
+  // Bounds of the last layout: the view's visible area in the coordinates of
+  // its top-level window (document coordinates for a state laid out without
+  // a view).  Empty before the first layout.
+  QRectF last_layout_bounds() const { return bounds_; }
+
+  // Lays out at a width (px) if needed; returns the content height.  `host`
+  // is the widget that hosts child widgets (code-block actions, custom
+  // blocks); none for a layout without a view.
+  double layout_for_width(double width, QWidget* host = nullptr);
+  double content_height() const;
+  double laid_out_width() const;
+  // Document rectangle of a rendered range (its first line to last line).
+  std::optional<QRectF> range_rect(TextRange rendered) const;
+
+  // Internal, for the view.
+  mdv::Document* document() const { return doc_.get(); }
+  // Bounds of the view (window coordinates) and where the document's (0,0)
+  // lies in the same coordinates.
+  void set_bounds(const QRectF& r, QPointF doc_origin) {
+    bounds_ = r;
+    doc_origin_ = doc_origin;
+  }
+  // Sets the selection without bringing it into view (mouse selection).
+  void set_selection_internal(std::optional<TextRange> r);
+
+ signals:
+  // Anything that needs a repaint or re-query changed (text, highlights,
+  // selection, layout).
+  void changed();
+  // Document coordinates of a range that should be brought into view (a
+  // view without its own scrolling leaves this to its container).
+  void reveal_requested(QRectF document_rect);
+
+ private:
+  void rebuild();
+
+  std::string text_;
+  std::uint64_t content_version_ = 1;
+  MarkdownOptions options_;
+  MarkdownColors colors_;
+  std::unique_ptr<mdv::Document> doc_;
+  HighlightList highlights_;
+  std::optional<TextRange> selection_;
+  std::optional<TextRange> pending_reveal_;
+  double scale_ = 1.0;
+  bool own_scrolling_ = true;
+  bool laid_ = false;
+  QRectF bounds_;
+  QPointF doc_origin_;
+  friend class MarkdownView;
+};
+
+// ---- widget ---------------------------------------------------------------------
+
+class MarkdownView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit MarkdownView(MarkdownViewState* state, QWidget* parent = nullptr);
+  ~MarkdownView() override;
+
+  MarkdownViewState* state() const { return state_; }
+
+  // Content padding in px (added around the laid-out document).
+  void set_padding(QMargins m);
+  QMargins padding() const { return padding_; }
+  // Whether the state's colours follow the kit theme (on by default).
+  void set_follow_theme(bool on);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int w) const override;
+
+  // Scroll position (own scrolling only).
+  int scroll_y() const;
+  void set_scroll_y(int y);
+
+  // Paints the whole document height at `width` into an image with device
+  // pixel ratio `dpr` (used by tools).  Child widgets are not drawn.
+  QImage render_to_image(int width, double dpr = 1.0);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
+  void contextMenuEvent(QContextMenuEvent*) override;
+  void scrollContentsBy(int dx, int dy) override;
+  bool viewportEvent(QEvent*) override;
+
+ private:
+  struct PressedLink {
+    int start = 0;
+    std::string url;
+    int footnote = -1;
+  };
+  void on_state_changed();
+  void on_reveal(QRectF rect);
+  void ensure_layout();
+  void update_scrollbars();
+  void place_children();
+  void apply_scroll_policy();
+  double text_width_for(int w) const;
+  QPointF document_offset() const;
+  QPointF to_document(QPoint viewport_point) const;
+  void update_bounds();
+  void copy_selection();
+  void activate_link(const PressedLink& link, Qt::MouseButton button);
+  std::optional<PressedLink> link_at(QPointF doc_point) const;
+
+  QPointer<MarkdownViewState> state_;
+  QMargins padding_;
+  std::optional<std::size_t> anchor_;  // rendered offset where a selection began
+  bool dragging_ = false;
+  bool follow_theme_ = true;
+  bool own_applied_ = true;
+  const mdv::Document* last_doc_ = nullptr;
+  QPoint press_pos_;
+  std::optional<PressedLink> press_link_;
+  Qt::MouseButton press_button_ = Qt::NoButton;
+  int last_width_ = -1;
+};
+
+}  // namespace inkleaf::kit

@@ -1,0 +1,70 @@
+// mdshot FILE OUT.png [--width PX] [--dark] [--zoom F] [--dpr F]
+//
+// Renders a Markdown file through the kit's text view offscreen and writes
+// the whole height as a PNG.
+#include "widgets/markdown_view/markdown_view.h"
+#include "widgets/theme/theme.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: mdshot FILE OUT.png [--width PX] [--dark] [--zoom F] [--dpr F]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QStringList args = app.arguments();
+  args.removeFirst();
+  QString in, out;
+  int width = 860;
+  double zoom = 1.0, dpr = 1.0;
+  bool dark = false;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    bool ok = true;
+    if (a == QLatin1String("--width") && i + 1 < args.size()) width = args[++i].toInt(&ok);
+    else if (a == QLatin1String("--zoom") && i + 1 < args.size()) zoom = args[++i].toDouble(&ok);
+    else if (a == QLatin1String("--dpr") && i + 1 < args.size()) dpr = args[++i].toDouble(&ok);
+    else if (a == QLatin1String("--dark")) dark = true;
+    else if (a.startsWith(QLatin1String("--"))) return usage();
+    else if (in.isEmpty()) in = a;
+    else if (out.isEmpty()) out = a;
+    else return usage();
+    if (!ok) return usage();
+  }
+  if (in.isEmpty() || out.isEmpty() || width < 100 || width > 20000 || !(zoom > 0.1 && zoom < 10) ||
+      !(dpr >= 0.5 && dpr <= 4))
+    return usage();
+  QFile f(in);
+  if (!f.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "mdshot: cannot open %s: %s\n", qPrintable(in), qPrintable(f.errorString()));
+    return 1;
+  }
+  QByteArray bytes = f.readAll();
+  inkleaf::kit::Theme::global().setMode(dark ? inkleaf::kit::ThemeMode::Dark : inkleaf::kit::ThemeMode::Light);
+  inkleaf::kit::MarkdownViewState state(bytes.toStdString());
+  state.set_text_scale(zoom);
+  inkleaf::kit::MarkdownView view(&state);
+  int pad = static_cast<int>(32 * zoom);
+  view.set_padding(QMargins(pad, static_cast<int>(24 * zoom), pad, static_cast<int>(32 * zoom)));
+  QImage img = view.render_to_image(width, dpr);
+  if (img.isNull() || !img.save(out, "PNG")) {
+    std::fprintf(stderr, "mdshot: cannot write %s\n", qPrintable(out));
+    return 1;
+  }
+  std::printf("%s: %dx%d\n", qPrintable(out), img.width(), img.height());
+  return 0;
+}
