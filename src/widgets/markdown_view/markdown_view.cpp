@@ -331,6 +331,7 @@ MarkdownView::MarkdownView(MarkdownViewState* state, QWidget* parent)
   sp.setHeightForWidth(true);
   setSizePolicy(sp);
   if (state_) {
+    last_doc_ = state_->document();
     connect(state_, &MarkdownViewState::changed, this, &MarkdownView::on_state_changed);
     connect(state_, &MarkdownViewState::reveal_requested, this, &MarkdownView::on_reveal);
   }
@@ -386,9 +387,9 @@ void MarkdownView::ensure_layout() {
   double before = state_->content_height();
   bool was_ready = !state_->not_ready();
   double h = state_->layout_for_width(text_width_for(w), viewport());
+  update_scrollbars();
   if (h != before || !was_ready || w != last_width_) {
     last_width_ = w;
-    update_scrollbars();
     if (!state_->own_scrolling()) updateGeometry();
   }
   update_bounds();

@@ -461,9 +461,33 @@ void Document::place_children(QPointF offset, QRectF visible, const MarkdownOpti
 namespace {
 
 // Rectangles (layout coordinates) covering layout positions [a, b).
+// First line whose text ends after position a (binary search).
+int first_line_after(const QTextLayout& tl, int a) {
+  int lo = 0, hi = tl.lineCount();
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    QTextLine l = tl.lineAt(mid);
+    if (l.textStart() + l.textLength() <= a) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// First line whose bottom lies below y (binary search).
+int first_line_below(const QTextLayout& tl, double y) {
+  int lo = 0, hi = tl.lineCount();
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    QTextLine l = tl.lineAt(mid);
+    if (l.y() + l.height() < y) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 void range_rects(const QTextLayout& tl, int a, int b, std::vector<QRectF>& out) {
   if (b <= a) return;
-  for (int i = 0; i < tl.lineCount(); ++i) {
+  for (int i = first_line_after(tl, a); i < tl.lineCount(); ++i) {
     QTextLine line = tl.lineAt(i);
     int ls = line.textStart(), le = ls + line.textLength();
     if (le <= a) continue;
@@ -509,17 +533,28 @@ void Document::paint_unit(QPainter& p, const Unit& u, QPointF origin, const QRec
                           const PaintState& st) const {
   if (!u.tl) return;
   const MarkdownColors& c = *st.colors;
-  // Units whose text is far outside the clip draw only the lines inside.
+  // Only the lines inside the clip are drawn; lay_lo..lay_hi is their text.
+  QRectF local = clip.translated(-origin);
+  const int nlines = u.tl->lineCount();
+  int line_lo = first_line_below(*u.tl, local.top());
+  int line_hi = line_lo;
+  while (line_hi < nlines && u.tl->lineAt(line_hi).y() <= local.bottom()) ++line_hi;
+  if (line_lo >= line_hi) return;
+  const int lay_lo = u.tl->lineAt(line_lo).textStart();
+  const int lay_hi = u.tl->lineAt(line_hi - 1).textStart() + u.tl->lineAt(line_hi - 1).textLength();
   std::vector<QRectF> rects;
   // Inline code backgrounds.
   if (u.role != Role::Code && u.role != Role::Html) {
     QColor bg = c.code_background;
     p.setPen(Qt::NoPen);
     p.setBrush(bg);
-    for (const Run& r : u.runs) {
+    auto first_run = std::lower_bound(u.runs.begin(), u.runs.end(), lay_lo,
+                                      [](const Run& r, int v) { return r.start + r.len <= v; });
+    for (auto ri = first_run; ri != u.runs.end() && ri->start < lay_hi; ++ri) {
+      const Run& r = *ri;
       if (!(r.style & kCode)) continue;
       rects.clear();
-      range_rects(*u.tl, r.start, r.start + r.len, rects);
+      range_rects(*u.tl, std::max(r.start, lay_lo), std::min(r.start + r.len, lay_hi), rects);
       for (QRectF q : rects) {
         q.translate(origin);
         double shrink = q.height() * 0.12;
@@ -536,7 +571,7 @@ void Document::paint_unit(QPainter& p, const Unit& u, QPointF origin, const QRec
     auto la = ren_to_lay(u, a), lb = ren_to_lay(u, b);
     if (!la || !lb) return;
     rects.clear();
-    range_rects(*u.tl, *la, *lb, rects);
+    range_rects(*u.tl, std::max(*la, lay_lo), std::min(*lb, lay_hi), rects);
     p.setPen(Qt::NoPen);
     p.setBrush(col);
     for (QRectF q : rects) p.drawRoundedRect(q.translated(origin), 2, 2);
@@ -558,15 +593,8 @@ void Document::paint_unit(QPainter& p, const Unit& u, QPointF origin, const QRec
   if (u.quoted || u.role == Role::H6 || u.role == Role::Html) fg = c.muted_foreground;
   if (u.role >= Role::H1 && u.role <= Role::H5) fg = c.heading;
   p.setPen(fg);
-  QRectF local = clip.translated(-origin);
-  if (u.tl->lineCount() > 64) {
-    // Draw only the visible lines of long units.
-    for (int i = 0; i < u.tl->lineCount(); ++i) {
-      QTextLine line = u.tl->lineAt(i);
-      if (line.y() + line.height() < local.top()) continue;
-      if (line.y() > local.bottom()) break;
-      line.draw(&p, origin);
-    }
+  if (nlines > 32) {
+    for (int i = line_lo; i < line_hi; ++i) u.tl->lineAt(i).draw(&p, origin);
   } else {
     u.tl->draw(&p, origin);
   }
@@ -951,7 +979,17 @@ std::optional<QRectF> Document::range_rect(TextRange r) const {
     auto la = ren_to_lay(u, std::clamp(r.start, u.ren_start, u.ren_start + u.ren_len));
     auto lb = ren_to_lay(u, std::clamp(r.end, u.ren_start, u.ren_start + u.ren_len));
     std::vector<QRectF> rects;
-    if (la && lb) range_rects(*u.tl, *la, std::max(*lb, *la + 1), rects);
+    if (la && lb) {
+      int b = std::max(*lb, *la + 1);
+      int l1 = first_line_after(*u.tl, *la), l2 = first_line_after(*u.tl, b - 1);
+      if (l2 > l1 + 1 && l2 < u.tl->lineCount()) {
+        // Many lines: the first and last line span the unit's width.
+        QTextLine f = u.tl->lineAt(l1), l = u.tl->lineAt(l2);
+        rects.emplace_back(0, f.y(), u.laid_width, l.y() + l.height() - f.y());
+      } else {
+        range_rects(*u.tl, *la, b, rects);
+      }
+    }
     for (const QRectF& q : rects) out = out.isNull() ? q.translated(u.pos) : out.united(q.translated(u.pos));
     if (rects.empty()) {
       QRectF q(u.pos, QSizeF(std::max(1.0, u.w), std::max(1.0, u.h)));

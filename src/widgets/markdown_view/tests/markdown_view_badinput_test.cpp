@@ -1,0 +1,126 @@
+// Hostile input for the Markdown text view: each case must build, lay out,
+// paint and answer queries in bounded time without crashing.
+#include "widgets/markdown_view/markdown_view.h"
+#include "widgets/markdown_view/md_document.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace inkleaf::kit {
+namespace {
+
+struct Case {
+  const char* name;
+  std::string (*make)();
+};
+
+std::string long_line() {
+  std::string s;
+  s.reserve(2 << 20);
+  while (s.size() < (2u << 20)) s += "word *emph* `code` longer-words ";
+  return s;
+}
+std::string nested_quotes() { return std::string(10000, '>') + " deep\n"; }
+std::string nested_lists() {
+  std::string s;
+  for (int i = 0; i < 10000; ++i) s += "- ";
+  return s + "deep\n";
+}
+std::string indented_lists() {
+  std::string s;
+  for (int i = 0; i < 2000; ++i) s += std::string(static_cast<std::size_t>(i) * 2, ' ') + "- level\n";
+  return s;
+}
+std::string wide_table() {
+  std::string h = "|", d = "|", r = "|";
+  for (int i = 0; i < 1000; ++i) {
+    h += " c" + std::to_string(i) + " |";
+    d += (i % 3 == 0 ? ":--|" : i % 3 == 1 ? ":-:|" : "--:|");
+    r += " v" + std::to_string(i) + " |";
+  }
+  return h + "\n" + d + "\n" + r + "\n" + r + "\n";
+}
+std::string nul_and_invalid() {
+  using namespace std::literals;
+  return std::string("# Ti\0tle\n\nbad \xC3\x28 bytes \xFF\xFE and \xE2\x82 cut\0 nul `co\0de`\n\n"
+                     "```\n\0\xF0\x9F\n```\ntail\0\0\xC0\xAF\n"sv);
+}
+std::string many_footnotes() {
+  std::string s;
+  for (int i = 0; i < 3000; ++i) s += "x[^" + std::to_string(i) + "] ";
+  s += "\n\n";
+  for (int i = 0; i < 3000; ++i) s += "[^" + std::to_string(i) + "]: note\n";
+  return s;
+}
+
+class BadInput : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BadInput, RendersWithinBounds) {
+  auto t0 = std::chrono::steady_clock::now();
+  std::string md = GetParam().make();
+  MarkdownViewState s(md);
+  double h = s.layout_for_width(800);
+  EXPECT_GT(h, 0);
+  EXPECT_FALSE(s.not_ready());
+  // Paint the top and a slice from the middle.
+  QImage img(800, 600, QImage::Format_ARGB32_Premultiplied);
+  for (double top : {0.0, h / 2}) {
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.translate(0, -top);
+    mdv::PaintState st;
+    st.colors = &s.colors();
+    s.document()->paint(p, QRectF(0, top, 800, 600), st);
+  }
+  // Queries over the whole text.
+  const std::string& ren = s.rendered_text();
+  EXPECT_FALSE(ren.empty());
+  (void)s.source_to_rendered({0, md.size()});
+  (void)s.split_by_block({0, ren.size()});
+  (void)s.hit_test_document({100, h / 2});
+  (void)s.range_rect({0, ren.size()});
+  EXPECT_TRUE(s.select_range({0, ren.size()}));
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("  %s: %zu bytes, height %.0f, %.2f s\n", GetParam().name, md.size(), h, secs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, BadInput,
+                         ::testing::Values(Case{"long_line", long_line}, Case{"nested_quotes", nested_quotes},
+                                           Case{"nested_lists", nested_lists},
+                                           Case{"indented_lists", indented_lists},
+                                           Case{"wide_table", wide_table},
+                                           Case{"nul_and_invalid", nul_and_invalid},
+                                           Case{"many_footnotes", many_footnotes}),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST(BadInputText, NulAndInvalidUtf8StayVisible) {
+  MarkdownViewState s(nul_and_invalid());
+  s.layout_for_width(600);
+  const std::string& r = s.rendered_text();
+  EXPECT_NE(r.find("bytes"), std::string::npos);
+  EXPECT_NE(r.find("tail"), std::string::npos);
+  // Every rendered offset maps back into the source.
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    auto src = s.rendered_to_source(i);
+    if (src) EXPECT_LE(*src, s.text().size());
+  }
+}
+
+TEST(BadInputText, WideTableScrollsHorizontally) {
+  MarkdownViewState s(wide_table());
+  s.layout_for_width(800);
+  const auto& d = *s.document();
+  ASSERT_EQ(d.tables_.size(), 1u);
+  EXPECT_EQ(d.tables_[0].cols, 1000);
+  EXPECT_GT(d.tables_[0].natural_w, 800);
+  EXPECT_LE(d.tables_[0].view_w, 800);
+  EXPECT_TRUE(s.document()->scroll_table(0, 500));
+}
+
+}  // namespace
+}  // namespace inkleaf::kit

@@ -1,0 +1,410 @@
+// The Markdown text view: rendered text, offset maps, hit tests, highlights,
+// selection, zoom, extensions, links and the copy button.
+#include "widgets/markdown_view/markdown_view.h"
+#include "widgets/markdown_view/md_document.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace inkleaf::kit {
+namespace {
+
+// Rendered range of the first occurrence of `needle` in the rendered text.
+std::optional<TextRange> find_rendered(const MarkdownViewState& s, std::string_view needle) {
+  std::size_t at = s.rendered_text().find(needle);
+  if (at == std::string::npos) return std::nullopt;
+  return TextRange{at, at + needle.size()};
+}
+
+TextRange find_source(const std::string& src, std::string_view needle) {
+  std::size_t at = src.find(needle);
+  EXPECT_NE(at, std::string::npos) << needle;
+  return {at, at + needle.size()};
+}
+
+struct RoundTrip {
+  const char* name;
+  const char* markdown;
+  const char* word;  // appears once in source and once in the rendered text
+};
+
+class ConstructRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+// For every construct: the source range of a word maps to a rendered range
+// holding the same word, and its rendered offsets map back to the source.
+TEST_P(ConstructRoundTrip, SourceRenderedSource) {
+  const RoundTrip& c = GetParam();
+  MarkdownViewState s(c.markdown);
+  TextRange src = find_source(s.text(), c.word);
+  auto ren = s.source_to_rendered(src);
+  ASSERT_TRUE(ren) << c.name << " rendered: " << s.rendered_text();
+  EXPECT_EQ(s.rendered_text().substr(ren->start, ren->end - ren->start), c.word) << c.name;
+  EXPECT_EQ(s.rendered_to_source(ren->start), src.start) << c.name;
+  EXPECT_EQ(s.rendered_to_source(ren->end - 1), src.end - 1) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Constructs, ConstructRoundTrip,
+    ::testing::Values(
+        RoundTrip{"heading1", "# Title word\n", "word"}, RoundTrip{"heading6", "###### deep six\n", "six"},
+        RoundTrip{"setext", "Big heading\n===\n", "heading"},
+        RoundTrip{"paragraph", "alpha beta gamma\n", "beta"},
+        RoundTrip{"emphasis", "an *emph* word\n", "emph"}, RoundTrip{"strong", "a **strong** b\n", "strong"},
+        RoundTrip{"strike", "a ~~gone~~ b\n", "gone"}, RoundTrip{"code span", "use `ls -l` now\n", "ls -l"},
+        RoundTrip{"fenced", "```cpp\nint main();\n```\n", "int main"},
+        RoundTrip{"indented", "para\n\n    indented code\n", "indented code"},
+        RoundTrip{"quote", "> quoted text\n", "quoted"}, RoundTrip{"nested quote", "> > inner\n", "inner"},
+        RoundTrip{"bullet", "- item one\n- item two\n", "two"},
+        RoundTrip{"ordered nested", "1. a\n   1. nested deep\n", "deep"},
+        RoundTrip{"task", "- [x] done task\n", "done"},
+        RoundTrip{"table cell", "| h1 | h2 |\n|---|:-:|\n| cellword | x |\n", "cellword"},
+        RoundTrip{"link text", "see [the site](https://a.example) ok\n", "the site"},
+        RoundTrip{"autolink", "go <https://b.example/x> now\n", "https://b.example/x"},
+        RoundTrip{"footnote", "text[^n]\n\n[^n]: footnote body\n", "body"},
+        RoundTrip{"hard break", "line one\\\nline two\n", "two"},
+        RoundTrip{"image alt", "![alt words](img.png)\n", "alt words"},
+        RoundTrip{"html block", "<div>raw html</div>\n", "raw html"},
+        RoundTrip{"cjk", "中文段落的文字\n", "段落"}),
+    [](const ::testing::TestParamInfo<RoundTrip>& i) {
+      std::string n = i.param.name;
+      for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST(MarkdownViewState, RenderedTextIsPlain) {
+  MarkdownViewState s("# Head\n\nSome *em* and **st** with `c` &amp; \\*.\n\n- a\n- b\n\n| x | y |\n|---|---|\n| 1 | 2 |\n");
+  EXPECT_EQ(s.rendered_text(), "Head\nSome em and st with c & *.\na\nb\nx\ty\n1\t2\n");
+}
+
+TEST(MarkdownViewState, SourceToRenderedRejects) {
+  MarkdownViewState s("é word\n\n# Heading\n");
+  // Off a character boundary (inside the two-byte é), empty, not covered.
+  EXPECT_FALSE(s.source_to_rendered({1, 4}));
+  EXPECT_FALSE(s.source_to_rendered({3, 3}));
+  std::size_t hash = s.text().find('#');
+  EXPECT_FALSE(s.source_to_rendered({hash, hash + 1}));
+  EXPECT_FALSE(s.source_to_rendered({0, 1000}));
+  // Markup around text maps to the text it covers.
+  auto r = s.source_to_rendered({hash, s.text().size()});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(s.rendered_text().substr(r->start, r->end - r->start), "Heading");
+}
+
+TEST(MarkdownViewState, NotReadyUntilFirstLayoutAndContentVersion) {
+  MarkdownViewState s("hello\n");
+  EXPECT_TRUE(s.not_ready());
+  EXPECT_FALSE(s.hit_test_document({1, 1}));
+  s.layout_for_width(400);
+  EXPECT_FALSE(s.not_ready());
+  auto v = s.content_version();
+  s.set_text("hello\n");
+  EXPECT_EQ(s.content_version(), v);
+  EXPECT_FALSE(s.not_ready());
+  s.set_text("other\n");
+  EXPECT_NE(s.content_version(), v);
+  EXPECT_TRUE(s.not_ready());
+  EXPECT_EQ(s.rendered_text(), "other\n");
+}
+
+// Hit tests in a heading, a table cell and a list item name the source byte
+// of the character under the point.
+TEST(MarkdownViewState, HitTestInHeadingCellAndItem) {
+  std::string md = "# Heading here\n\ntext\n\n| aa | cellword |\n|---|---|\n| b | c |\n\n- first\n- listitem\n";
+  MarkdownViewState s(md);
+  s.layout_for_width(600);
+  for (std::string_view word : {"Heading", "cellword", "listitem"}) {
+    auto ren = find_rendered(s, word);
+    ASSERT_TRUE(ren);
+    auto rect = s.range_rect({ren->start + 1, ren->start + 2});
+    ASSERT_TRUE(rect) << word;
+    auto src = s.hit_test_document(rect->center());
+    ASSERT_TRUE(src) << word;
+    EXPECT_EQ(*src, md.find(word) + 1) << word;
+  }
+  EXPECT_FALSE(s.hit_test_document({10, s.content_height() + 50}));
+}
+
+TEST(MarkdownViewState, HighlightsSetAndClear) {
+  MarkdownViewState s("one two\n\nthree\n");
+  QSignalSpy spy(&s, &MarkdownViewState::changed);
+  s.clear_highlights();
+  EXPECT_EQ(spy.count(), 0);  // nothing to clear: no notification
+  auto ren = find_rendered(s, "three");
+  auto segs = s.split_by_block({0, ren->end});
+  ASSERT_TRUE(segs);
+  ASSERT_EQ(segs->size(), 2u);
+  EXPECT_EQ((*segs)[0].block_key, 0u);
+  EXPECT_EQ((*segs)[1].block_key, 1u);
+  EXPECT_EQ((*segs)[1].range, *ren);
+  auto groups = std::make_shared<std::vector<HighlightGroup>>();
+  for (const auto& seg : *segs) groups->push_back({seg.block_key, {{seg.range, QColor(Qt::yellow)}}});
+  s.set_highlights(groups);
+  EXPECT_EQ(spy.count(), 1);
+  ASSERT_TRUE(s.highlights());
+  EXPECT_EQ(s.highlights()->size(), 2u);
+  s.clear_highlights();
+  EXPECT_EQ(spy.count(), 2);
+  EXPECT_FALSE(s.highlights());
+  s.clear_highlights();
+  EXPECT_EQ(spy.count(), 2);
+  EXPECT_FALSE(s.split_by_block({0, 1000}));
+}
+
+TEST(MarkdownViewState, SplitRejectsOffBoundary) {
+  MarkdownViewState s("héllo\n");
+  EXPECT_FALSE(s.split_by_block({0, 2}));  // inside é
+  EXPECT_TRUE(s.split_by_block({0, 3}));
+}
+
+TEST(MarkdownViewState, ZoomChangesLaidOutHeight) {
+  MarkdownViewState s("# Title\n\nSome text that is long enough to wrap over a few lines at this width, "
+                      "with more words following it to be sure.\n\n- a\n- b\n");
+  double h1 = s.layout_for_width(300);
+  s.set_text_scale(1.5);
+  double h2 = s.layout_for_width(300);
+  EXPECT_GT(h2, h1 * 1.3);
+  s.set_text_scale(1.0);
+  EXPECT_DOUBLE_EQ(s.layout_for_width(300), h1);
+}
+
+// Multiple paragraphs so the selection lies far below the fold.
+std::string long_doc() {
+  std::string md;
+  for (int i = 0; i < 200; ++i) md += "Paragraph number " + std::to_string(i) + " with some words.\n\n";
+  md += "The target paragraph.\n";
+  return md;
+}
+
+TEST(MarkdownView, SelectRangeScrollsIntoView) {
+  MarkdownViewState s(long_doc());
+  MarkdownView v(&s);
+  v.resize(500, 300);
+  v.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(s.not_ready());
+  EXPECT_EQ(v.scroll_y(), 0);
+  auto ren = find_rendered(s, "target");
+  ASSERT_TRUE(s.select_range(*ren));
+  QApplication::processEvents();
+  auto rect = s.range_rect(*ren);
+  ASSERT_TRUE(rect);
+  EXPECT_GT(v.scroll_y(), 0);
+  EXPECT_GE(rect->top(), v.scroll_y() - 1);
+  EXPECT_LE(rect->bottom(), v.scroll_y() + v.viewport()->height());
+  EXPECT_EQ(s.selected_text(), "target");
+  EXPECT_FALSE(s.select_range({0, s.rendered_text().size() + 1}));
+}
+
+TEST(MarkdownView, SelectBeforeFirstLayoutRevealsAtLayout) {
+  MarkdownViewState s(long_doc());
+  auto ren = find_rendered(s, "target");
+  ASSERT_TRUE(s.select_range(*ren));
+  MarkdownView v(&s);
+  v.resize(500, 300);
+  v.show();
+  QApplication::processEvents();
+  EXPECT_GT(v.scroll_y(), 0);
+}
+
+TEST(MarkdownView, HitTestInWindowCoordinatesOfBounds) {
+  MarkdownViewState s("first line\n\nsecond para\n");
+  QWidget win;
+  MarkdownView v(&s, &win);
+  v.set_padding(QMargins(20, 24, 20, 0));
+  v.setGeometry(10, 30, 400, 200);
+  win.resize(500, 300);
+  win.show();
+  QApplication::processEvents();
+  QRectF b = s.last_layout_bounds();
+  EXPECT_EQ(b.topLeft(), QPointF(10, 30));
+  auto rect = s.range_rect(*find_rendered(s, "second"));
+  ASSERT_TRUE(rect);
+  QPointF p = b.topLeft() + QPointF(20, 24) + rect->center();
+  auto src = s.hit_test(p);
+  ASSERT_TRUE(src);
+  EXPECT_GE(*src, s.text().find("second"));
+  EXPECT_LT(*src, s.text().find("second") + 6);
+}
+
+TEST(MarkdownView, OwnScrollingOffSizesToContent) {
+  MarkdownViewState s(long_doc());
+  s.set_own_scrolling(false);
+  MarkdownView v(&s);
+  EXPECT_TRUE(v.hasHeightForWidth());
+  int h = v.heightForWidth(400);
+  EXPECT_GT(h, 2000);
+  EXPECT_NEAR(h, s.content_height(), 2);
+}
+
+TEST(MarkdownView, LinkHandlerGetsExactAddress) {
+  const std::string addr = "https://example.com/a%20b?q=1&r=%C3%A9#frag";
+  MarkdownViewState s("Click [here](" + addr + ") please.\n");
+  std::vector<LinkClick> clicks;
+  MarkdownOptions o = default_markdown_options();
+  o.link_handler = [&](const LinkClick& c) { clicks.push_back(c); };
+  s.set_options(o);
+  MarkdownView v(&s);
+  v.resize(400, 200);
+  v.show();
+  QApplication::processEvents();
+  auto rect = s.range_rect(*find_rendered(s, "here"));
+  ASSERT_TRUE(rect);
+  QPoint p = rect->center().toPoint() - QPoint(0, v.scroll_y());
+  QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, p);
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0].address, addr);
+  EXPECT_EQ(clicks[0].button, Qt::LeftButton);
+  QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, QPoint(390, 150));
+  EXPECT_EQ(clicks.size(), 1u);
+}
+
+TEST(MarkdownLinks, OnlyHttpHttpsMailtoOpen) {
+  EXPECT_TRUE(is_openable_link("https://a.example"));
+  EXPECT_TRUE(is_openable_link("HTTP://a.example"));
+  EXPECT_TRUE(is_openable_link("mailto:me@a.example"));
+  EXPECT_FALSE(is_openable_link("file:///etc/passwd"));
+  EXPECT_FALSE(is_openable_link("javascript:alert(1)"));
+  EXPECT_FALSE(is_openable_link("relative/path.md"));
+  EXPECT_FALSE(is_openable_link("ftp://a.example"));
+  EXPECT_FALSE(open_link_default({"file:///etc/passwd", Qt::LeftButton}));
+  EXPECT_FALSE(open_link_default({"https://a.example", Qt::RightButton}));
+}
+
+TEST(MarkdownView, CopyButtonCopiesExactCode) {
+  const std::string code = "  fn main() {\n\tprintln!(\"é → ✓\");\n}\n\ntrailing  ";
+  MarkdownViewState s("text\n\n```rust\n" + code + "\n```\n");
+  MarkdownView v(&s);
+  v.resize(500, 400);
+  v.show();
+  QApplication::processEvents();
+  auto* b = v.viewport()->findChild<QAbstractButton*>(QStringLiteral("copy-code"));
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->isVisible());
+  QApplication::clipboard()->clear();
+  b->click();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), code + "\n");
+}
+
+TEST(MarkdownView, MouseSelectionAndCopy) {
+  MarkdownViewState s("alpha beta gamma\n");
+  MarkdownView v(&s);
+  v.resize(500, 200);
+  v.show();
+  QApplication::processEvents();
+  auto a = s.range_rect(*find_rendered(s, "b"));
+  auto g = s.range_rect(*find_rendered(s, "gamma"));
+  ASSERT_TRUE(a && g);
+  QTest::mousePress(v.viewport(), Qt::LeftButton, {}, QPoint(static_cast<int>(a->left()) + 1, a->center().y()));
+  QTest::mouseMove(v.viewport(), QPoint(static_cast<int>(g->left()) + 1, g->center().y()));
+  QTest::mouseRelease(v.viewport(), Qt::LeftButton, {}, QPoint(static_cast<int>(g->left()) + 1, g->center().y()));
+  EXPECT_EQ(s.selected_text(), "beta ");
+  QApplication::clipboard()->clear();
+  QTest::keyClick(&v, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("beta "));
+}
+
+// ---- extensions ----------------------------------------------------------------
+
+MarkdownOptions math_options(int* block_calls, bool inline_declines) {
+  MarkdownOptions o = default_markdown_options();
+  o.extensions.add_hook([](const MarkdownNode& n) -> std::optional<CustomNode> {
+    if (n.kind == MarkdownNode::Kind::MathBlock) return CustomNode{"math-block", std::string(n.text), std::string(n.text)};
+    if (n.kind == MarkdownNode::Kind::MathInline) return CustomNode{"math-inline", std::string(n.text), {}};
+    if (n.kind == MarkdownNode::Kind::CodeBlock && n.language == "diagram")
+      return CustomNode{"diagram", std::string(n.text), {}};
+    return std::nullopt;
+  });
+  o.extensions.register_block_renderer("math-block", [](const CustomNode&, const RenderContext&) {
+    return BlockRender{nullptr, QImage()};  // replaced below
+  });
+  o.extensions.register_block_renderer("math-block", [block_calls](const CustomNode& n, const RenderContext& ctx) {
+    ++*block_calls;
+    EXPECT_EQ(std::any_cast<std::string>(n.payload), n.text);
+    QImage img(120, 40, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::red);
+    return BlockRender{nullptr, img};
+  });
+  o.extensions.register_inline_renderer(
+      "math-inline", [inline_declines](const CustomNode&, const RenderContext& ctx) -> std::optional<InlineRender> {
+        if (inline_declines) return std::nullopt;
+        QImage img(30, static_cast<int>(ctx.font_px), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::blue);
+        return InlineRender{img, ctx.font_px * 0.8};
+      });
+  return o;
+}
+
+TEST(MarkdownExtensions, CustomNodesRenderAndMap) {
+  int block_calls = 0;
+  std::string md = "Inline $x^2$ here.\n\n$$\na+b\n$$\n\n```diagram\nA->B\n```\n";
+  MarkdownViewState s(md);
+  s.set_options(math_options(&block_calls, false));
+  double h = s.layout_for_width(500);
+  EXPECT_EQ(block_calls, 1);
+  EXPECT_GT(h, 40);
+  // The custom nodes' texts are the rendered text of the nodes.
+  EXPECT_NE(s.rendered_text().find("x^2"), std::string::npos);
+  EXPECT_NE(s.rendered_text().find("a+b"), std::string::npos);
+  // The diagram has no renderer: shown as code, still there in the text.
+  EXPECT_NE(s.rendered_text().find("A->B"), std::string::npos);
+  auto ren = s.source_to_rendered(find_source(md, "a+b"));
+  ASSERT_TRUE(ren);
+  EXPECT_EQ(s.rendered_text().substr(ren->start, ren->end - ren->start), "a+b");
+  QImage img(500, static_cast<int>(h), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    mdv::PaintState st;
+    st.colors = &s.colors();
+    s.document()->paint(p, QRectF(0, 0, 500, h), st);
+  }
+  int red = 0, blue = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      QRgb c = img.pixel(x, y);
+      if (c == qRgb(255, 0, 0)) ++red;
+      if (c == qRgb(0, 0, 255)) ++blue;
+    }
+  EXPECT_GT(red, 120 * 30);
+  EXPECT_GT(blue, 100);
+}
+
+TEST(MarkdownExtensions, DecliningInlineRendererFallsBackToText) {
+  int block_calls = 0;
+  MarkdownViewState s("Inline $y_1$ end.\n");
+  s.set_options(math_options(&block_calls, true));
+  s.layout_for_width(400);
+  EXPECT_EQ(s.rendered_text(), "Inline y_1 end.\n");
+  EXPECT_TRUE(s.document()->units_[0].objects.empty());
+}
+
+TEST(MarkdownExtensions, LaterRendererReplacesEarlier) {
+  MarkdownExtensions e;
+  e.register_inline_renderer("a", [](const CustomNode&, const RenderContext&) { return std::nullopt; });
+  e.register_inline_renderer("a", [](const CustomNode&, const RenderContext&) {
+    return std::optional<InlineRender>(InlineRender{QImage(1, 1, QImage::Format_ARGB32), 3});
+  });
+  auto r = (*e.inline_renderer("a"))(CustomNode{}, RenderContext{});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->baseline, 3);
+  EXPECT_EQ(e.inline_renderer("b"), nullptr);
+}
+
+TEST(MarkdownExtensions, MathWithoutExtensionShowsSource) {
+  MarkdownViewState s("A $q+1$ b\n\n$$\nz = 1\n$$\n");
+  s.layout_for_width(400);
+  EXPECT_EQ(s.rendered_text(), "A q+1 b\nz = 1\n");
+}
+
+}  // namespace
+}  // namespace inkleaf::kit
