@@ -6,11 +6,12 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include "widgets/controls/menu.h"
+
 #include <functional>
 
 namespace inkleaf::kit {
 
-class Menu;
 
 enum class ButtonSize { XSmall, Small, Medium };
 enum class ButtonVariant { Ghost, Outline, Primary, Danger };

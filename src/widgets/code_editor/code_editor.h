@@ -1,0 +1,107 @@
+// The source editor: a plain-text editor with line numbers, the current
+// line highlighted, Markdown colouring, undo/redo, and its own search panel
+// (Ctrl+F; Enter / Shift+Enter or F3 / Shift+F3 step through the matches,
+// Escape closes it). Colours come from the theme's code-editor keys.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QVector>
+
+namespace inkleaf::kit {
+
+class Button;
+class ElidedLabel;
+class MarkdownHighlighter;
+class TextInput;
+class CodeEditor;
+
+// The floating search panel of a CodeEditor.
+class EditorSearchPanel : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit EditorSearchPanel(CodeEditor* editor);
+  TextInput* input() const { return input_; }
+  Button* caseButton() const { return case_; }
+  QString counterText() const;
+
+ private:
+  friend class CodeEditor;
+  TextInput* input_;
+  ElidedLabel* counter_;
+  Button* case_;
+  Button* prev_;
+  Button* next_;
+  Button* close_;
+};
+
+class CodeEditor : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit CodeEditor(QWidget* parent = nullptr);
+
+  // "markdown" colours Markdown; any other language shows plain text.
+  void setLanguage(const QString& language);
+  QString language() const { return language_; }
+
+  // The whole text exactly as held: lines joined by "\n", every other
+  // character (no-break spaces included) as it is.
+  QString text() const;
+  // Replaces the text and clears the undo history.
+  void setText(const QString& text);
+
+  void setShowLineNumbers(bool on);
+  bool showsLineNumbers() const { return lineNumbers_; }
+  int gutterWidth() const;
+
+  // Search panel.
+  void openSearchPanel();
+  void closeSearchPanel();
+  bool isSearchPanelOpen() const;
+  EditorSearchPanel* searchPanel() const { return panel_; }
+  void setSearchQuery(const QString& query);
+  QString searchQuery() const;
+  void setSearchCaseSensitive(bool on);
+  bool searchCaseSensitive() const { return caseSensitive_; }
+  // Matches as (position, length) in text() positions, in text order.
+  const QVector<QPair<int, int>>& searchMatches() const { return matches_; }
+  // Index of the current match, -1 when there is none.
+  int currentMatch() const { return current_; }
+  void findNext();
+  void findPrevious();
+
+ signals:
+  // The text changed by typing, undo/redo, paste or setText.
+  void changed();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  friend class LineNumberArea;
+  void paintGutter(QPaintEvent* event, QWidget* gutter);
+  void updateGutterWidth();
+  void updateGutter(const QRect& rect, int dy);
+  void applyTheme();
+  void runSearch(bool moveToFirst);
+  void selectCurrentMatch();
+  void refreshSelections();
+  void placePanel();
+
+  QString language_;
+  MarkdownHighlighter* highlighter_ = nullptr;
+  QWidget* gutter_;
+  bool lineNumbers_ = true;
+  EditorSearchPanel* panel_ = nullptr;
+  QVector<QPair<int, int>> matches_;
+  int current_ = -1;
+  bool caseSensitive_ = false;
+  QTimer searchTimer_;
+};
+
+}  // namespace inkleaf::kit

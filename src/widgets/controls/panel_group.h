@@ -1,0 +1,49 @@
+// A horizontal group of panels with draggable splitters between them. Fixed
+// panels have an initial width and a min/max range the user can drag within;
+// one flexible panel takes the rest. A panel's user-set width is kept while
+// it is hidden and comes back when it is shown again.
+#pragma once
+
+#include <QSplitter>
+#include <QVector>
+
+namespace inkleaf::kit {
+
+class PanelGroup : public QSplitter {
+  Q_OBJECT
+
+ public:
+  explicit PanelGroup(const QString& id, QWidget* parent = nullptr);
+
+  // A panel of `initialWidth` px, resizable in [minWidth, maxWidth]. Returns
+  // its index.
+  int addPanel(QWidget* content, int initialWidth, int minWidth, int maxWidth);
+  // The panel that takes the remaining width.
+  int addFlexiblePanel(QWidget* content, int minWidth = 0);
+
+  int panelCount() const { return count(); }
+  QWidget* panel(int index) const { return widget(index); }
+  void setPanelVisible(int index, bool visible);
+  bool isPanelVisible(int index) const;
+  // The panel's current width (its remembered width while hidden).
+  int panelWidth(int index) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Spec {
+    bool flexible = false;
+    int width = 0;
+    int minWidth = 0;
+    int maxWidth = QWIDGETSIZE_MAX;
+  };
+  void applySizes();
+  void rememberSizes();
+
+  QVector<Spec> specs_;
+  bool applied_ = false;
+};
+
+}  // namespace inkleaf::kit

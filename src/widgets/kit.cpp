@@ -1,0 +1,22 @@
+#include "widgets/kit.h"
+
+#include "widgets/icons/icons.h"
+#include "widgets/theme/theme.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace inkleaf::kit {
+
+void initKit(QApplication& app) {
+  initResources();
+  QFont f = app.font();
+  if (f.pixelSize() <= 0 && f.pointSizeF() > 0) {
+    // The kit's sizes are in pixels; the base text size is 14 px.
+    f.setPixelSize(14);
+    app.setFont(f);
+  }
+  Theme::global().applyToApplication(&app);
+}
+
+}  // namespace inkleaf::kit

@@ -1,0 +1,279 @@
+#include "widgets/controls/button.h"
+#include "widgets/controls/color_picker.h"
+#include "widgets/controls/copy_button.h"
+#include "widgets/controls/dialog.h"
+#include "widgets/controls/menu.h"
+#include "widgets/controls/notification.h"
+#include "widgets/controls/panel_group.h"
+#include "widgets/controls/status_bar.h"
+#include "widgets/controls/text_input.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace inkleaf::kit;
+
+namespace {
+
+TEST(Button, IdTooltipLabelAndOneClickHandler) {
+  Button b(QStringLiteral("open-file"));
+  b.setIconName("file-text").setLabel("Open File").setTip("Open (Ctrl+O)");
+  EXPECT_EQ(b.objectName(), "open-file");
+  EXPECT_EQ(b.toolTip(), "Open (Ctrl+O)");
+  EXPECT_EQ(b.text(), "Open File");
+  EXPECT_FALSE(b.icon().isNull());
+  EXPECT_EQ(b.toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  int first = 0, second = 0;
+  b.onClick([&] { ++first; });
+  b.onClick([&] { ++second; });  // replaces
+  b.click();
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+  // Icon-only buttons are square at every size.
+  for (ButtonSize s : {ButtonSize::XSmall, ButtonSize::Small, ButtonSize::Medium}) {
+    Button icon(QStringLiteral("x"));
+    icon.setIconName("x").setSize(s);
+    EXPECT_EQ(icon.sizeHint(), QSize(buttonHeight(s), buttonHeight(s)));
+  }
+}
+
+TEST(Button, DropdownIsBuiltAfreshEachTimeItOpens) {
+  QWidget host;
+  host.resize(400, 300);
+  auto* b = new Button(QStringLiteral("theme"), &host);
+  b->setIconName("palette");
+  b->move(300, 10);
+  host.show();
+  int builds = 0;
+  b->setDropdownMenu(Qt::TopRightCorner, [&](Menu& m) {
+    ++builds;
+    m.addEntry(QStringLiteral("Entry %1").arg(builds));
+  });
+  b->click();
+  ASSERT_NE(b->currentDropdown(), nullptr);
+  EXPECT_EQ(b->currentDropdown()->objectName(), "dropdown-menu:theme");
+  EXPECT_EQ(b->currentDropdown()->actions().value(0)->text(), "Entry 1");
+  b->currentDropdown()->close();
+  Menu* again = b->openDropdown();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(again->actions().size(), 1);
+  EXPECT_EQ(again->actions().value(0)->text(), "Entry 2");
+  again->close();
+}
+
+TEST(Menu, AnchoredPositionPerCorner) {
+  const QRect a(100, 50, 28, 28);  // right edge 127, bottom 77
+  const QSize m(222, 120);
+  struct Case {
+    Qt::Corner corner;
+    QPoint at;
+  } cases[] = {
+      {Qt::TopLeftCorner, {100, 81}},
+      {Qt::TopRightCorner, {128 - 222, 81}},
+      {Qt::BottomLeftCorner, {100, 50 - 4 - 120}},
+      {Qt::BottomRightCorner, {128 - 222, 50 - 4 - 120}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Menu::anchoredPosition(a, m, c.corner), c.at) << c.corner;
+}
+
+TEST(Menu, EntriesPickAndCheck) {
+  Menu menu;
+  int picked = 0;
+  QAction* a = menu.addEntry("Light", "sun", true, [&] { ++picked; });
+  QAction* s = menu.addSwatchEntry("Parchment", QColor(0xF6EEDC), QColor(0x8A5A2B));
+  EXPECT_TRUE(a->isChecked());
+  EXPECT_FALSE(s->isChecked());
+  EXPECT_FALSE(s->icon().isNull());
+  a->trigger();
+  EXPECT_EQ(picked, 1);
+  Menu::setEntryIcon(a, "moon");
+  EXPECT_FALSE(a->icon().isNull());
+  menu.setWidthRange(222, 300);
+  EXPECT_EQ(menu.minimumWidth(), 222);
+  EXPECT_EQ(menu.maximumWidth(), 300);
+}
+
+TEST(StatusBar, LeftTextIsOneElidedPlainLine) {
+  StatusBar bar;
+  bar.resize(200, 28);
+  bar.show();
+  const QString longText = QStringLiteral("<b>Cannot open</b> ") + QString(200, QLatin1Char('x'));
+  bar.setLeftText(longText, QStringLiteral("danger.background"));
+  EXPECT_EQ(bar.leftText(), longText);
+  EXPECT_EQ(bar.leftLabel()->colorKey(), "danger.background");
+  const QString shown = bar.leftLabel()->shownText();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith("<b>"));  // not interpreted as markup
+  bar.setLeftText("a\nb");
+  EXPECT_EQ(bar.leftLabel()->shownText(), "a b");
+  bar.addRight(new QLabel("v1"));
+  bar.addRight(new QLabel("Author"));
+  EXPECT_EQ(bar.rightLayout()->count(), 2);
+  bar.clearRight();
+  EXPECT_EQ(bar.rightLayout()->count(), 0);
+}
+
+TEST(TextInput, EnterSecondaryEnterAndChanges) {
+  TextInput in;
+  in.setPlaceholderText("Search document…");
+  in.setPrefixIcon("search");
+  in.setInputSize(ButtonSize::Small);
+  EXPECT_EQ(in.height(), buttonHeight(ButtonSize::Small));
+  QSignalSpy changed(&in, &TextInput::changed);
+  QSignalSpy entered(&in, &TextInput::entered);
+  in.show();
+  QTest::keyClicks(&in, "ab");
+  EXPECT_EQ(changed.count(), 2);
+  in.setText("xyz");
+  EXPECT_EQ(changed.count(), 3);
+  QTest::keyClick(&in, Qt::Key_Return);
+  QTest::keyClick(&in, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClick(&in, Qt::Key_Enter);
+  ASSERT_EQ(entered.count(), 3);
+  EXPECT_FALSE(entered[0][0].toBool());
+  EXPECT_TRUE(entered[1][0].toBool());
+  EXPECT_FALSE(entered[2][0].toBool());
+  EXPECT_EQ(in.text(), "xyz");  // Enter inserts nothing
+}
+
+TEST(PanelGroup, InitialWidthRangeAndRememberedWidth) {
+  PanelGroup g(QStringLiteral("main"));
+  auto* side = new QWidget;
+  auto* doc = new QWidget;
+  g.addPanel(side, 280, 200, 480);
+  g.addFlexiblePanel(doc);
+  g.resize(1000, 400);
+  g.show();
+  QApplication::processEvents();
+  EXPECT_EQ(g.objectName(), "main");
+  EXPECT_EQ(side->width(), 280);
+  EXPECT_EQ(doc->width(), 1000 - 280 - g.handleWidth());
+  // Dragging is bounded by the panel's range.
+  g.setSizes({700, 300});
+  EXPECT_EQ(side->width(), 480);
+  g.setSizes({50, 950});
+  EXPECT_EQ(side->width(), 200);
+  g.setSizes({333, 667});
+  emit g.splitterMoved(333, 1);
+  g.setPanelVisible(0, false);
+  QApplication::processEvents();
+  EXPECT_FALSE(g.isPanelVisible(0));
+  EXPECT_EQ(doc->width(), 1000);
+  g.setPanelVisible(0, true);
+  QApplication::processEvents();
+  EXPECT_EQ(side->width(), 333);
+}
+
+TEST(Notification, ErrorShowsPlainTextAndGoesAway) {
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  Notification* n = pushNotification(&window, NotificationKind::Error,
+                                     QStringLiteral("Cannot save <i>a.md</i>"), 50);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(Notification::iconFor(NotificationKind::Error), "circle-x");
+  EXPECT_EQ(Notification::colorKeyFor(NotificationKind::Error), "danger.background");
+  auto* label = n->findChild<QLabel*>("notification-text");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(label->text(), "Cannot save <i>a.md</i>");
+  EXPECT_EQ(notifications(&window).size(), 1);
+  // Top-right corner of the window.
+  EXPECT_GT(n->geometry().left(), 400);
+  EXPECT_LT(n->geometry().top(), 40);
+  Notification* second = pushNotification(&window, NotificationKind::Info, "Saved", 0);
+  EXPECT_GT(second->geometry().top(), n->geometry().bottom());
+  QSignalSpy gone(n, &QObject::destroyed);
+  EXPECT_TRUE(gone.wait(2000));
+  EXPECT_EQ(notifications(&window).size(), 1);
+  // The close button removes the other one.
+  auto* close = second->findChild<Button*>("notification-close");
+  ASSERT_NE(close, nullptr);
+  close->click();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(notifications(&window).isEmpty());
+}
+
+TEST(CopyButton, CopiesTheExactValue) {
+  const QString code = QStringLiteral("fn main() {\n\tprintln!(\"中文 \\u{1F600}\");\n}\n\n");
+  CopyButton b(QStringLiteral("copy-code"), code);
+  QSignalSpy spy(&b, &CopyButton::copied);
+  b.click();
+  EXPECT_EQ(QApplication::clipboard()->text(), code);
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_TRUE(b.showsCopied());
+  EXPECT_EQ(b.objectName(), "copy-code");
+}
+
+TEST(ColorPicker, ParsesHex) {
+  struct Case {
+    const char* text;
+    std::optional<QRgb> rgb;
+  } cases[] = {
+      {"#2059B8", 0x2059B8}, {"2059b8", 0x2059B8}, {"  #ffffff ", 0xFFFFFF},
+      {"#FFF", std::nullopt}, {"#GG0000", std::nullopt}, {"", std::nullopt}, {"#1234567", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto got = ColorPicker::parseHex(QString::fromLatin1(c.text));
+    ASSERT_EQ(got.has_value(), c.rgb.has_value()) << c.text;
+    if (got) EXPECT_EQ(got->rgb() & 0xFFFFFF, *c.rgb) << c.text;
+  }
+}
+
+TEST(ColorPicker, HexEntryPaletteHoverAndPick) {
+  ColorPicker p(QColor(0x101928));
+  p.setLabel("Page background");
+  p.show();
+  QSignalSpy events(&p, &ColorPicker::pickerEvent);
+  // Typing a colour and Enter sets the value; a bad entry restores the field.
+  p.hexInput()->setText("#FFAA00");
+  QTest::keyClick(p.hexInput(), Qt::Key_Return);
+  ASSERT_TRUE(p.value());
+  EXPECT_EQ(p.value()->rgb() & 0xFFFFFF, 0xFFAA00u);
+  p.hexInput()->setText("nope");
+  QTest::keyClick(p.hexInput(), Qt::Key_Return);
+  EXPECT_EQ(p.hexInput()->text(), "#FFAA00");
+  // Hovering a palette cell previews it without changing the value.
+  p.openPalette();
+  ASSERT_TRUE(p.isPaletteOpen());
+  ColorPalettePopup* pal = p.palette();
+  const QRect cell = pal->cellRect(15);
+  QTest::mouseMove(pal, cell.center());
+  QMouseEvent move(QEvent::MouseMove, QPointF(cell.center()), QPointF(pal->mapToGlobal(cell.center())),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(pal, &move);
+  ASSERT_TRUE(p.hoveredColor());
+  EXPECT_EQ(p.displayColor(true), ColorPicker::paletteColors()[15]);
+  EXPECT_EQ(p.displayColor(false)->rgb() & 0xFFFFFF, 0xFFAA00u);
+  // A click picks it and closes the palette.
+  QTest::mouseClick(pal, Qt::LeftButton, {}, cell.center());
+  EXPECT_FALSE(p.isPaletteOpen());
+  EXPECT_EQ(p.value()->rgb(), ColorPicker::paletteColors()[15].rgb());
+  EXPECT_FALSE(p.hoveredColor());
+  EXPECT_EQ(p.displayColor(true), p.value());
+  EXPECT_GE(events.count(), 3);
+}
+
+TEST(Dialog, OpenAndCloseTheTopDialog) {
+  QWidget window;
+  window.show();
+  EXPECT_FALSE(closeTopDialog(&window));
+  Dialog* a = openDialog(&window, "Customize theme", 504, new QLabel("content"));
+  EXPECT_EQ(a->width(), 504);
+  EXPECT_EQ(a->title(), "Customize theme");
+  EXPECT_TRUE(a->isModal());
+  Dialog* b = openDialog(&window, "Second", 300, nullptr);
+  EXPECT_EQ(topDialog(&window), b);
+  EXPECT_TRUE(closeTopDialog(&window));
+  EXPECT_EQ(topDialog(&window), a);
+  EXPECT_TRUE(closeTopDialog(&window));
+  EXPECT_EQ(topDialog(&window), nullptr);
+}
+
+}  // namespace
