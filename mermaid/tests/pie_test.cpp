@@ -64,6 +64,16 @@ TEST(PieLayout, SlicesCoverTheCircleInOrder) {
   }
 }
 
+TEST(PieLayout, LargestSliceStartsAtTwelve) {
+  pie::PieChart p = parse("pie\n\"Small\" : 10\n\"Large\" : 60\n\"Medium\" : 30\n");
+  pie::PieLayout L = pie::layout_pie(p, mm::palette(mm::Theme::Light));
+  EXPECT_DOUBLE_EQ(L.slices[1].start_deg, 0);          // Large
+  EXPECT_NEAR(L.slices[2].start_deg, 216, 0.01);      // then Medium
+  EXPECT_NEAR(L.slices[0].start_deg, 324, 0.01);      // then Small
+  EXPECT_EQ(L.legend[0].lines.front(), "Small");      // the legend keeps the text's order
+  EXPECT_EQ(L.legend[0].color, L.slices[0].color);
+}
+
 TEST(PieRender, EmptyAndSingleSlice) {
   for (const char* text : {"pie title Nothing yet", "pie\n\"All\" : 3", "pie\n\"Zero\" : 0"}) {
     mm::Result r = mm::render(text, mm::Theme::Dark);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -167,16 +168,23 @@ PieLayout layout_pie(const PieChart& chart, const Palette& pal) {
   L.height = top + body_h + kMargin;
   // Centre a title wider than the chart: the chart stays left, the title spans.
 
-  // Slices, clockwise from 12 o'clock.
+  // Slices, clockwise from 12 o'clock, the largest first (ties keep their
+  // order); colours and the legend follow the order of the text.
+  std::vector<std::size_t> order(chart.slices.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return chart.slices[a].value > chart.slices[b].value; });
+  L.slices.resize(chart.slices.size());
   double angle = 0;
-  for (std::size_t i = 0; i < chart.slices.size(); ++i) {
-    SliceGeometry g;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t i = order[k];
+    SliceGeometry& g = L.slices[i];
     g.color = pal.series[i % pal.series.size()];
     double frac = total > 0 ? chart.slices[i].value / total : 0;
     g.percent = frac * 100;
     g.start_deg = angle;
     angle += frac * 360;
-    g.end_deg = i + 1 == chart.slices.size() && total > 0 ? 360 : angle;
+    g.end_deg = k + 1 == order.size() && total > 0 ? 360 : angle;
     g.percent_text = percent_text(g.percent);
     double mid = (g.start_deg + g.end_deg) / 2 * kPi / 180;
     double lr = kRadius * 0.7;
@@ -188,7 +196,6 @@ PieLayout layout_pie(const PieChart& chart, const Palette& pal) {
     double chord = sweep >= kPi ? 2 * lr : 2 * lr * std::sin(sweep / 2);
     double tw = text_width(g.percent_text, pal.font_size);
     g.label_shown = frac > 0 && chord >= tw + 8 && sweep * lr >= body.line_height;
-    L.slices.push_back(std::move(g));
   }
   return L;
 }

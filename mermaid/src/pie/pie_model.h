@@ -46,7 +46,7 @@ struct PieLayout {
   std::vector<std::string> title_lines;
   double title_baseline = 0;
   double cx = 0, cy = 0, radius = 0;
-  std::vector<SliceGeometry> slices;  // one per chart slice, in order
+  std::vector<SliceGeometry> slices;  // one per chart slice, in the chart's order
   std::vector<LegendItem> legend;
 };
 
