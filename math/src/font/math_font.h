@@ -50,3 +50,38 @@ std::optional<MathTable> math_table_read(sfnt::Bytes table);
 std::optional<MathFont> math_font_parse(std::string_view data);
 
 }  // namespace inkleaf::math
+
+#include <mutex>
+
+#include "error/result.h"
+
+namespace inkleaf::math {
+
+// Loads a math font from bytes that live as long as the program. The only
+// error is FontError::InvalidFace ("invalid OpenType face").
+Result<MathFont> math_font_load(std::string_view data);
+// math_font_load of the embedded STIX Two Math.
+Result<MathFont> load_builtin_math_font();
+
+// A process-wide font slot, loaded once on first use. A failed load is
+// kept: every later get() answers with the same error, so each formula
+// reports it instead of silently rendering nothing.
+class FontSlot {
+ public:
+  using Loader = std::function<Result<MathFont>()>;
+  explicit FontSlot(Loader loader, GlyphFallback fallback = {})
+      : loader_(std::move(loader)), fallback_(std::move(fallback)) {}
+  Result<const MathFont*> get();
+
+ private:
+  Loader loader_;
+  GlyphFallback fallback_;
+  std::once_flag once_;
+  std::optional<MathFont> font_;
+  MathError error_;
+};
+
+// The slot of the built-in font (without a glyph fallback).
+Result<const MathFont*> builtin_math_font();
+
+}  // namespace inkleaf::math
