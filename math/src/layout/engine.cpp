@@ -1,0 +1,63 @@
+#include "layout/engine.h"
+
+#include <array>
+#include <string>
+
+#include "layout/node_rules.h"
+
+namespace inkleaf::math {
+namespace {
+
+// One entry per node kind, in kind order. A null entry: the kind is not
+// laid out yet and the dispatcher reports it.
+constexpr std::array<NodeRule, kNodeKindCount> kRules = {
+    layout_atom_node,       // Atom
+    nullptr,                // Fraction
+    nullptr,                // Sqrt
+    nullptr,                // Sup
+    nullptr,                // Sub
+    nullptr,                // SubSup
+    nullptr,                // Delimited
+    nullptr,                // Big
+    layout_row_node,        // Row
+    nullptr,                // Matrix
+    layout_substack_node,   // Substack
+    layout_ref_node,        // Ref
+    layout_tag_node,        // Tag
+    layout_marker_node,     // Label
+    layout_marker_node,     // NoNumber
+    layout_hline_node,      // HLine
+    layout_intertext_node,  // Intertext
+    nullptr,                // Sum
+    nullptr,                // Integral
+    nullptr,                // Prod
+    nullptr,                // Lim
+    nullptr,                // OverUnder
+    nullptr,                // Accent
+    nullptr,                // CancelTo
+    layout_text_node,       // Text
+    layout_space_node,      // Space
+    nullptr,                // OpName
+    layout_symbol_node,     // Symbol
+    nullptr,                // Color
+    nullptr,                // TextColor
+    nullptr,                // ColorBox
+    nullptr,                // FColorBox
+    nullptr,                // Strut
+    nullptr,                // Phantom
+};
+
+}  // namespace
+
+NodeRule node_rule(NodeKind kind) {
+  const auto i = static_cast<std::size_t>(kind);
+  return i < kRules.size() ? kRules[i] : nullptr;
+}
+
+Result<LayoutFrame> math_layout_dispatch(LayoutContext& ctx, const Node& node, Style style) {
+  const NodeRule rule = node_rule(node.kind());
+  if (!rule) return MathError::unsupported("layout of " + std::string(node_kind_name(node.kind())));
+  return rule(ctx, node, style);
+}
+
+}  // namespace inkleaf::math

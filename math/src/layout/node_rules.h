@@ -1,0 +1,27 @@
+// The layout rules of the node kinds, one function per kind. Each is
+// registered in the dispatcher's table (engine.cpp).
+#pragma once
+
+#include "layout/engine.h"
+
+namespace inkleaf::math {
+
+// Characters, symbols, text and explicit spaces (leaf_rules.cpp).
+Result<LayoutFrame> layout_atom_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_symbol_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_text_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_space_node(LayoutContext& ctx, const Node& node, Style style);
+
+// Rows and substacks (row_rules.cpp).
+Result<LayoutFrame> layout_row_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_substack_node(LayoutContext& ctx, const Node& node, Style style);
+
+// Markers and numbering: labels, \nonumber, \hline, intertext, \ref and
+// \tag (marker_rules.cpp).
+Result<LayoutFrame> layout_marker_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_hline_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_intertext_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_ref_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_tag_node(LayoutContext& ctx, const Node& node, Style style);
+
+}  // namespace inkleaf::math
