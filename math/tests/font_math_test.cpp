@@ -91,7 +91,7 @@ MathFont font_with_math(std::string constants_body, std::optional<int16_t> sx = 
   b.set("head", testing::head_table(upem == 0 ? 1000 : upem));
   b.set("MATH", math);
   if (sx) b.set("OS/2", testing::os2_table(2, 96, *sx));
-  MathFont f = std::move(math_font_load(b.build())).value();
+  MathFont f = std::move(math_font_load(testing::keep(b.build()))).value();
   return f;
 }
 
@@ -122,7 +122,7 @@ TEST(MathConstantsTable, EdgeCases) {
   EXPECT_EQ(ck.subSuperscriptGapMin, D(0));            // offset 52
 
   // No MATH table: loads, but constants fail.
-  MathFont none = std::move(math_font_load(testing::minimal_font().build())).value();
+  MathFont none = std::move(math_font_load(testing::keep(testing::minimal_font().build()))).value();
   auto err = math_constants_load(none);
   ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.error().message(), "unsupported: OpenType MATH table");
@@ -215,10 +215,10 @@ TEST(GlyphLookups, AdvanceBeyondLongMetrics) {
   testing::SfntBuilder b = testing::minimal_font(4);
   b.set("hhea", testing::hhea_table(800, -200, 2));
   b.set("hmtx", testing::hmtx_table({300, 700}));
-  MathFont f = std::move(math_font_load(b.build())).value();
+  MathFont f = std::move(math_font_load(testing::keep(b.build()))).value();
   EXPECT_EQ(glyph_metrics(f, U'a', 3)->width, D(7, 10));
   b.set("hhea", testing::hhea_table(800, -200, 0));
-  MathFont none = std::move(math_font_load(b.build())).value();
+  MathFont none = std::move(math_font_load(testing::keep(b.build()))).value();
   EXPECT_FALSE(glyph_metrics(none, U'a', 1).ok());
 }
 
@@ -258,7 +258,7 @@ TEST(GlyphLookups, GlyphInfo) {
   EXPECT_FALSE(math_glyph_info_value(f, kItalicsCorrection, *f.face.nominal_glyph(U'1')).has_value());
   auto a = f.face.nominal_glyph(U'a');
   EXPECT_TRUE(math_glyph_info_value(f, kTopAccentAttachment, *a).has_value());
-  MathFont none = std::move(math_font_load(testing::minimal_font().build())).value();
+  MathFont none = std::move(math_font_load(testing::keep(testing::minimal_font().build()))).value();
   EXPECT_FALSE(math_glyph_info_value(none, kItalicsCorrection, 1).has_value());
   EXPECT_EQ(glyph_size_variants(none, 3, false), std::vector<uint16_t>{3});
 }

@@ -138,17 +138,17 @@ TEST(FontTables, DamagedFontsRefused) {
 TEST(FontTables, AcceptedVariants) {
   SfntBuilder b = testing::minimal_font();
   b.version = 0x74727565;  // 'true'
-  auto f = math_font_parse(b.build());
+  auto f = math_font_parse(testing::keep(b.build()));
   ASSERT_TRUE(f.has_value());
   EXPECT_FALSE(f->sx_height.has_value());
   EXPECT_FALSE(f->math_table.has_value());
   EXPECT_TRUE(f->ssty_alternates.empty());
   b.version = 0x00010000;
-  EXPECT_TRUE(math_font_parse(b.build()).has_value());
+  EXPECT_TRUE(math_font_parse(testing::keep(b.build())).has_value());
   // Unsorted directory still finds its tables.
   SfntBuilder u = testing::minimal_font();
   std::swap(u.tables[0], u.tables[3]);
-  EXPECT_TRUE(math_font_parse(u.build()).has_value());
+  EXPECT_TRUE(math_font_parse(testing::keep(u.build())).has_value());
 }
 
 TEST(FontTables, Os2Versions) {
@@ -164,7 +164,7 @@ TEST(FontTables, Os2Versions) {
   for (const auto& c : cases) {
     SfntBuilder b = testing::minimal_font();
     b.set("OS/2", testing::os2_table(c.version, c.length, c.expect.value_or(450)));
-    auto f = math_font_parse(b.build());
+    auto f = math_font_parse(testing::keep(b.build()));
     ASSERT_TRUE(f.has_value());
     EXPECT_EQ(f->sx_height, c.expect) << c.version << " " << c.length;
   }
@@ -183,7 +183,7 @@ TEST(FontTables, MathHeader) {
   auto load = [&](std::string body) {
     SfntBuilder b = testing::minimal_font();
     b.set("MATH", std::move(body));
-    return *math_font_parse(b.build());
+    return *math_font_parse(testing::keep(b.build()));
   };
   EXPECT_FALSE(load(math(2, 0, 12)).math_table.has_value());
   EXPECT_FALSE(load(math(1, 0, 1)).math_table.has_value());
@@ -289,7 +289,7 @@ struct GsubBuilder {
 std::vector<SstyAlternates> ssty_of(const GsubBuilder& g) {
   SfntBuilder b = testing::minimal_font();
   b.set("GSUB", g.build());
-  return math_font_parse(b.build())->ssty_alternates;
+  return math_font_parse(testing::keep(b.build()))->ssty_alternates;
 }
 
 TEST(FontTables, SstyRules) {

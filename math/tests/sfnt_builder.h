@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <map>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace inkleaf::math::testing {
@@ -19,6 +21,14 @@ inline void put32(std::string& s, std::size_t at, uint32_t v) {
 }
 inline void app16(std::string& s, uint16_t v) { put16(s, s.size(), v); }
 inline void app32(std::string& s, uint32_t v) { put32(s, s.size(), v); }
+
+// Font bytes that stay alive until the test program ends: a loaded font
+// keeps referring to the data it was loaded from.
+inline std::string_view keep(std::string bytes) {
+  static std::deque<std::string> store;
+  store.push_back(std::move(bytes));
+  return store.back();
+}
 
 struct SfntBuilder {
   uint32_t version = 0x4F54544F;  // 'OTTO'
