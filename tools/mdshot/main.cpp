@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,10 +58,27 @@ int main(int argc, char** argv) {
   inkleaf::kit::Theme::global().setMode(dark ? inkleaf::kit::ThemeMode::Dark : inkleaf::kit::ThemeMode::Light);
   inkleaf::kit::MarkdownViewState state(bytes.toStdString());
   state.set_text_scale(zoom);
+  state.set_own_scrolling(false);
   inkleaf::kit::MarkdownView view(&state);
   int pad = static_cast<int>(32 * zoom);
   view.set_padding(QMargins(pad, static_cast<int>(24 * zoom), pad, static_cast<int>(32 * zoom)));
-  QImage img = view.render_to_image(width, dpr);
+  // The view at its full height, child widgets (copy buttons, custom
+  // blocks) included.
+  int height = view.heightForWidth(width);
+  QImage img;
+  if (static_cast<qint64>(height) * width * dpr * dpr < 400'000'000) {
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(width, height);
+    view.show();
+    QApplication::processEvents();
+    view.resize(width, view.heightForWidth(width));
+    QApplication::processEvents();
+    QPixmap pm(QSize(static_cast<int>(width * dpr), static_cast<int>(view.height() * dpr)));
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(state.colors().background);
+    view.render(&pm);
+    img = pm.toImage();
+  }
   if (img.isNull() || !img.save(out, "PNG")) {
     std::fprintf(stderr, "mdshot: cannot write %s\n", qPrintable(out));
     return 1;

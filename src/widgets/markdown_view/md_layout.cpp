@@ -79,6 +79,13 @@ void Document::make_fonts(double scale) {
     f.setFamilies(mono ? mono_families() : sans_families());
     f.setStyleHint(mono ? QFont::Monospace : QFont::SansSerif);
     f.setHintingPreference(QFont::PreferNoHinting);
+    // Reading text skips OpenType shaping where its script allows (Latin,
+    // CJK, ...; complex scripts are still shaped): several times faster
+    // layout for long documents.  Large headings keep their kerning.
+    if (r < Role::H1 || r > Role::H3) {
+      f.setKerning(false);
+      f.setStyleStrategy(QFont::PreferNoShaping);
+    }
     double px = role_px(r) * scale;
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
     double line = kBodyLine;
@@ -177,8 +184,7 @@ double Document::layout_unit(Unit& u, double width, const MarkdownColors& c) {
     u.tl->setFont(fonts_.role[ri]);
     build_formats(u, c);
     QTextOption opt;
-    opt.setWrapMode(u.role == Role::Code || u.role == Role::Html ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                                                   : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     opt.setAlignment(u.align == 1 ? Qt::AlignHCenter : u.align == 2 ? Qt::AlignRight : Qt::AlignLeft);
     opt.setUseDesignMetrics(true);
     u.tl->setTextOption(opt);
@@ -313,8 +319,10 @@ void Document::layout_table(Block& b, Table& t, double x, double y, double avail
     for (int ci = 0; ci < static_cast<int>(row.size()) && ci < cols; ++ci) {
       if (row[ci] < 0) continue;
       Unit& u = units_[row[ci]];
-      u.laid_width = -2;  // force a layout at the column width
-      h = std::max(h, layout_unit(u, t.colw[ci] - 2 * padx, c));
+      double inner = t.colw[ci] - 2 * padx;
+      // A left-aligned cell that fits keeps its one-line natural layout.
+      if (!(u.align == 0 && u.laid_width >= inner && u.w <= inner)) u.laid_width = -2;
+      h = std::max(h, layout_unit(u, u.laid_width == -2 ? inner : u.laid_width, c));
     }
     h += 2 * pady;
     double cx = 0;

@@ -1,0 +1,161 @@
+// view_bench: build + layout of the Markdown text view over a 96 KiB chunk
+// of mixed Markdown, and frame times of a virtual list scrolling over the
+// render chunks of a 32 MiB document (creating chunk views as they appear).
+#include "document/chunks.h"
+#include "widgets/markdown_view/markdown_view.h"
+#include "widgets/virtual_list/virtual_list.h"
+
+#include <QApplication>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace inkleaf;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// CPU time of this thread in ms (not inflated by other load on the machine).
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// One section of mixed Markdown (~1.6 KB), varied by n.
+std::string section(int n) {
+  std::string s;
+  s += "## Section " + std::to_string(n) + "\n\n";
+  s += "A paragraph with *emphasis*, **strong words**, `inline code`, a [link](https://example.com/" +
+       std::to_string(n) + ") and ~~struck~~ text. It goes on for a while so that it wraps over several "
+       "lines in a normal window, as reading text does.\n\n";
+  s += "- first item with **bold**\n- second item\n  - nested item `x`\n- [x] done task\n\n";
+  if (n % 2 == 0) s += "```cpp\nint main() {\n  return " + std::to_string(n) + ";\n}\n```\n\n";
+  if (n % 3 == 0) s += "| Name | Value | Note |\n|:--|--:|:-:|\n| a | 1 | x |\n| b | 22 | y |\n\n";
+  if (n % 4 == 0) s += "> A quote with some text in it, and an inline $x^2$ formula.\n\n";
+  s += "Another paragraph 中文文字 with more words and some punctuation: commas, full stops; "
+       "the end of a long line of text.\n\n";
+  return s;
+}
+
+std::string mixed(std::size_t bytes) {
+  std::string s;
+  for (int n = 0; s.size() < bytes; ++n) s += section(n);
+  s.resize(s.rfind('\n', bytes) + 1);
+  return s;
+}
+
+struct Stats {
+  double median = 0, worst = 0, mean = 0;
+};
+
+Stats stats(std::vector<double> v) {
+  Stats s;
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  s.median = v[v.size() / 2];
+  s.worst = v.back();
+  for (double x : v) s.mean += x;
+  s.mean /= static_cast<double>(v.size());
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+
+  // ---- 1. one 96 KiB chunk ------------------------------------------------
+  {
+    std::string text = mixed(96 * 1024);
+    std::vector<double> build, layout, total, cpu;
+    for (int i = 0; i < 25; ++i) {
+      double c0 = thread_cpu_ms();
+      auto t0 = Clock::now();
+      kit::MarkdownViewState state(text);
+      double b = ms_since(t0);
+      kit::MarkdownView view(&state);
+      state.set_own_scrolling(false);
+      int h = view.heightForWidth(860);
+      double all = ms_since(t0);
+      cpu.push_back(thread_cpu_ms() - c0);
+      if (h <= 0) return 1;
+      build.push_back(b);
+      layout.push_back(all - b);
+      total.push_back(all);
+    }
+    Stats b = stats(build), l = stats(layout), t = stats(total), c = stats(cpu);
+    std::printf("view over 96 KiB chunk (%zu bytes), 25 runs:\n", text.size());
+    std::printf("  parse+build  median %.1f ms\n", b.median);
+    std::printf("  layout       median %.1f ms\n", l.median);
+    std::printf("  total        median %.1f ms, worst %.1f ms (goal: median <= 25 ms)\n", t.median, t.worst);
+    std::printf("  thread CPU   median %.1f ms\n", c.median);
+    std::fflush(stdout);
+  }
+
+  // ---- 2. virtual list over a 32 MiB document ----------------------------------
+  {
+    std::string doc = mixed(32u * 1024 * 1024);
+    auto t0 = Clock::now();
+    document::ChunkList chunks = document::split_chunks(doc, true);
+    double split_ms = ms_since(t0);
+    kit::VirtualList list;
+    list.setSmoothScrolling(false);
+    list.setOverdraw(300);
+    list.setItemFactory([&](int ix) -> QWidget* {
+      const document::Chunk& c = (*chunks)[static_cast<std::size_t>(ix)];
+      std::string t = c.prefix + doc.substr(c.start, c.end - c.start);
+      auto* state = new kit::MarkdownViewState(std::move(t));
+      state->set_own_scrolling(false);
+      auto* v = new kit::MarkdownView(state);
+      state->setParent(v);
+      v->set_padding(QMargins(32, ix == 0 ? 24 : 0, 32, 12));
+      return v;
+    });
+    list.resize(900, 1000);
+    list.show();
+    list.setItemCount(static_cast<int>(chunks->size()));
+    list.layoutNow();
+    QApplication::processEvents();
+    std::vector<double> frames;
+    // Steady scrolling: 2400 frames of 90 px (about 216,000 px of text).
+    for (int f = 0; f < 2400; ++f) {
+      auto t = Clock::now();
+      list.scrollBy(90);
+      list.layoutNow();
+      list.viewport()->repaint();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      frames.push_back(ms_since(t));
+    }
+    Stats s = stats(frames);
+    std::vector<double> jumps;
+    // Jumps to far-away chunks: every visible view is new.
+    for (int j = 0; j < 40; ++j) {
+      int item = static_cast<int>((static_cast<long long>(j) * 7919) % static_cast<long long>(chunks->size()));
+      auto t = Clock::now();
+      list.scrollTo(item, 0);
+      list.layoutNow();
+      list.viewport()->repaint();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      jumps.push_back(ms_since(t));
+    }
+    Stats js = stats(jumps);
+    std::printf("virtual list over a 32 MiB document: %zu chunks (split %.0f ms), %d views created\n",
+                chunks->size(), split_ms, list.createdCount());
+    std::printf("  scroll frames (90 px): median %.2f ms, mean %.2f ms, worst %.2f ms (goal: median <= 16, worst <= 50)\n",
+                s.median, s.mean, s.worst);
+    std::printf("  jump frames (all views new): median %.2f ms, worst %.2f ms\n", js.median, js.worst);
+    // Release the item views before the list goes.
+    list.setItemCount(0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return 0;
+}
