@@ -10,6 +10,11 @@ namespace {
 
 // One entry per node kind, in kind order. A null entry: the kind is not
 // laid out yet and the dispatcher reports it.
+//
+// Adding a kind: write its rule as a NodeRule (declared in node_rules.h),
+// taking the children's frames with take_layout_frame in the order
+// build_child_list (engine_walk.cpp) gives them, and put it in its slot
+// here.
 constexpr std::array<NodeRule, kNodeKindCount> kRules = {
     layout_atom_node,       // Atom
     nullptr,                // Fraction
