@@ -5,6 +5,7 @@
 #include "layout/chars.h"
 #include "layout/engine_walk.h"
 #include "layout/node_rules.h"
+#include "layout/stack_rows.h"
 #include "layout_test_support.h"
 
 namespace inkleaf::math {
@@ -155,6 +156,66 @@ TEST(Spaces, Amounts) {
   auto n = layout_space_node(ctx, space(SpaceKind::hspace, Dim::make_nan()), Style::Text);
   ASSERT_TRUE(n.ok());
   EXPECT_TRUE(n->box.width.nan);
+}
+
+MathBox hd(Dim h, Dim d) { return make_rule(D(1), h, d); }
+
+TEST(StackedRows, StackAndGaps) {
+  LayoutContext ctx = context_with_frames({});  // axis 1/4, script 70 %
+  {
+    std::vector<MathBox> rows;
+    rows.push_back(hd(D(1), D(1, 2)));
+    MathBox one = stack_rows(ctx, std::move(rows), {}, Style::Text);
+    EXPECT_EQ(one.kind, MathBox::VList);
+    EXPECT_EQ(one.height, D(1));
+    EXPECT_EQ(one.depth, D(1, 2));
+    EXPECT_EQ(one.shift, D(0));
+  }
+  for (auto [s, shift] : {std::pair{Style::Display, D(5, 8)}, std::pair{Style::Script, D(11, 20)}}) {
+    std::vector<MathBox> rows;
+    rows.push_back(hd(D(1), D(1, 2)));
+    rows.push_back(hd(D(4, 5), D(1, 5)));
+    MathBox two = stack_rows(ctx, std::move(rows), {D(1, 4)}, s);
+    EXPECT_EQ(two.depth, D(7, 4));
+    EXPECT_EQ(two.shift, shift);
+  }
+  {
+    std::vector<MathBox> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back(hd(D(1), D(0)));
+    EXPECT_EQ(stack_rows(ctx, std::move(rows), {D(0)}, Style::Text).children.size(), 3u);
+  }
+  EXPECT_EQ(stack_rows(ctx, {}, {}, Style::Text).kind, MathBox::Empty);
+
+  std::vector<MathBox> rows;
+  rows.push_back(hd(D(7, 10), D(3, 10)));
+  rows.push_back(hd(D(7, 10), D(3, 10)));
+  rows.push_back(hd(D(2), D(0)));
+  EXPECT_EQ(row_gaps(rows, D(6, 5), D(0), D(1, 10)), (std::vector<Dim>{D(1, 5), D(1, 10)}));
+  std::vector<MathBox> empty_rows;
+  empty_rows.push_back(empty_box());
+  empty_rows.push_back(empty_box());
+  EXPECT_EQ(env_row_gaps(ctx, empty_rows), std::vector<Dim>{D(5, 4)});
+  ctx.script_stack_shift = Dim::make_nan();
+  ctx.script_stack_gap = D(1, 7);
+  EXPECT_EQ(substack_row_gaps(ctx, empty_rows), std::vector<Dim>{D(1, 7)});
+}
+
+TEST(StackedRows, Substack) {
+  std::vector<LayoutFrame> frames;
+  frames.push_back(frame(rule_w(1), Ord));
+  frames.push_back(frame(rule_w(2), Ord));
+  LayoutContext ctx = context_with_frames(std::move(frames));
+  Node n(Node::Substack{nodes(Node::atom(U'a'), make_row(Node::atom(U'b'), Node::atom(U'b')))});
+  auto r = layout_substack_node(ctx, n, Style::Text);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->atom_class, Ord);
+  ASSERT_EQ(r->box.children.size(), 1u);
+  const MathBox& stack = r->box.children[0];
+  EXPECT_EQ(stack.kind, MathBox::VList);
+  EXPECT_EQ(stack.width, D(2));
+  // The narrow row is centred: kern 1/2, row, kern 1/2.
+  ASSERT_EQ(stack.children[0].children.size(), 3u);
+  EXPECT_EQ(stack.children[0].children[0].width, D(1, 2));
 }
 
 TEST(Characters, AtomsAndSymbols) {
