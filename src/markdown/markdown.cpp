@@ -152,6 +152,8 @@ struct Tree::Impl {
   };
 };
 
+Tree::Tree() = default;
+
 Tree::Tree(Tree&& other) noexcept
     : root_(std::exchange(other.root_, nullptr)), text_(std::move(other.text_)), impl_(std::move(other.impl_)) {}
 

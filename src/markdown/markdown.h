@@ -54,7 +54,7 @@ struct Options {
 
 class Tree {
  public:
-  Tree() = default;
+  Tree();  // an empty tree: ok() is false
   Tree(Tree&&) noexcept;
   Tree& operator=(Tree&&) noexcept;
   Tree(const Tree&) = delete;

@@ -234,6 +234,15 @@ TEST(Markdown, ByteOffsetsOfBlocksAndInlines) {
   }
 }
 
+TEST(Markdown, DefaultTreeIsEmpty) {
+  md::Tree tree;
+  EXPECT_FALSE(tree.ok());
+  EXPECT_EQ(tree.start_offset(nullptr), 0u);
+  EXPECT_EQ(tree.source(nullptr), "");
+  tree = md::parse("x");
+  EXPECT_TRUE(tree.ok());
+}
+
 TEST(Markdown, HostileInputStaysBounded) {
   std::string dollars(200000, '$');
   std::string mixed;
