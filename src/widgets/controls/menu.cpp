@@ -1,12 +1,99 @@
 #include "widgets/controls/menu.h"
 
+#include "widgets/controls/status_bar.h"
 #include "widgets/icons/icons.h"
 #include "widgets/theme/theme.h"
 
+#include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidgetAction>
 
 namespace inkleaf::kit {
+
+namespace {
+
+constexpr int kRowHeight = 30;
+constexpr int kCheckColumn = 18;
+constexpr int kSwatchW = 24;
+constexpr int kSwatchH = 16;
+
+// One entry: check column, icon or swatch, label. It paints its own hover
+// highlight (the menu's active action) and triggers its action on release.
+class MenuRow : public QWidget {
+ public:
+  MenuRow(QWidgetAction* action, Menu* menu) : action_(action), menu_(menu) {
+    setObjectName(QStringLiteral("menu-entry"));
+    setMouseTracking(true);
+    setFixedHeight(kRowHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8 + kCheckColumn + 4 + kSwatchW + 8, 0, 12, 0);
+    label_ = new ElidedLabel(action->text(), this);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addWidget(label_, 1);
+    connect(action, &QAction::changed, this, [this] {
+      label_->setText(action_->text());
+      update();
+    });
+    connect(menu, &QMenu::hovered, this, [this] { update(); });
+  }
+
+  QSize sizeHint() const override {
+    const QMargins m = layout()->contentsMargins();
+    return QSize(m.left() + m.right() + label_->sizeHint().width(), kRowHeight);
+  }
+  QSize minimumSizeHint() const override { return QSize(0, kRowHeight); }
+
+ protected:
+  void enterEvent(QEnterEvent*) override {
+    if (action_->isEnabled()) menu_->setActiveAction(action_);
+    update();
+  }
+  void leaveEvent(QEvent*) override { update(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint())) return;
+    if (action_->isEnabled()) action_->trigger();
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool active = menu_->activeAction() == action_ && action_->isEnabled();
+    const QColor ink = !action_->isEnabled() ? themeColor(QStringLiteral("muted.foreground"))
+                       : active              ? themeColor(QStringLiteral("accent.foreground"))
+                                             : themeColor(QStringLiteral("popover.foreground"));
+    if (active) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(themeColor(QStringLiteral("accent.background")));
+      p.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, -1), 5, 5);
+    }
+    label_->setColorKey(!action_->isEnabled() ? QStringLiteral("muted.foreground")
+                        : active              ? QStringLiteral("accent.foreground")
+                                              : QStringLiteral("popover.foreground"));
+    const int cy = height() / 2;
+    if (action_->isChecked())
+      p.drawPixmap(8, cy - 7, iconPixmap(QStringLiteral("check"), 14, ink, devicePixelRatioF()));
+    const int x = 8 + kCheckColumn + 4;
+    const QVariant page = action_->property("swatchPage");
+    if (page.isValid()) {
+      const QColor hl = action_->property("swatchHighlight").value<QColor>();
+      p.drawPixmap(x, cy - kSwatchH / 2, swatchPixmap(page.value<QColor>(), hl, devicePixelRatioF()));
+    } else {
+      const QString name = action_->property("iconName").toString();
+      if (!name.isEmpty())
+        p.drawPixmap(x + (kSwatchW - 16) / 2, cy - 8, iconPixmap(name, 16, ink, devicePixelRatioF()));
+    }
+  }
+
+ private:
+  QWidgetAction* action_;
+  Menu* menu_;
+  ElidedLabel* label_;
+};
+
+}  // namespace
 
 Menu::Menu(QWidget* parent) : QMenu(parent) {
   setProperty("kit", "menu");
@@ -16,29 +103,49 @@ Menu::Menu(QWidget* parent) : QMenu(parent) {
   setSeparatorsCollapsible(true);
 }
 
-QAction* Menu::addEntry(const QString& label, const QString& iconName, bool checked,
-                        std::function<void()> onPick) {
-  QAction* a = addAction(label);
+QAction* Menu::addRow(const QString& label, bool checked, std::function<void()> onPick) {
+  auto* a = new QWidgetAction(this);
+  a->setText(label);
   a->setCheckable(true);
   a->setChecked(checked);
-  if (!iconName.isEmpty()) a->setIcon(kit::icon(iconName, QStringLiteral("popover.foreground")));
-  if (onPick) connect(a, &QAction::triggered, this, [onPick] { onPick(); });
+  a->setDefaultWidget(new MenuRow(a, this));
+  connect(a, &QAction::triggered, this, [this, a, onPick] {
+    // Picking an entry does not toggle its mark; the menu's builder decides.
+    a->setChecked(a->property("checkedAtBuild").toBool());
+    close();
+    if (onPick) onPick();
+  });
+  a->setProperty("checkedAtBuild", checked);
+  addAction(a);
+  return a;
+}
+
+QAction* Menu::addEntry(const QString& label, const QString& iconName, bool checked,
+                        std::function<void()> onPick) {
+  QAction* a = addRow(label, checked, std::move(onPick));
+  if (!iconName.isEmpty()) setEntryIcon(a, iconName);
   return a;
 }
 
 QAction* Menu::addSwatchEntry(const QString& label, const QColor& page, const QColor& highlight,
                               bool checked, std::function<void()> onPick) {
-  QAction* a = addEntry(label, QString(), checked, std::move(onPick));
-  QIcon ic;
-  ic.addPixmap(swatchPixmap(page, highlight, 16, 1.0));
-  ic.addPixmap(swatchPixmap(page, highlight, 16, 2.0));
-  a->setIcon(ic);
+  QAction* a = addRow(label, checked, std::move(onPick));
+  a->setProperty("swatchPage", page);
+  a->setProperty("swatchHighlight", highlight);
+  a->setIcon(QIcon(swatchPixmap(page, highlight, 2.0)));
   return a;
 }
 
 void Menu::setEntryIcon(QAction* entry, const QString& iconName) {
-  if (!entry) return;
+  if (!entry || !qobject_cast<QWidgetAction*>(entry) || entry->property("swatchPage").isValid())
+    return;
+  entry->setProperty("iconName", iconName);
   entry->setIcon(kit::icon(iconName, QStringLiteral("popover.foreground")));
+}
+
+QWidget* Menu::entryRow(QAction* entry) {
+  auto* wa = qobject_cast<QWidgetAction*>(entry);
+  return wa ? wa->defaultWidget() : nullptr;
 }
 
 void Menu::setWidthRange(int minWidth, int maxWidth) {
@@ -68,21 +175,22 @@ void Menu::popupAt(QWidget* anchor, Qt::Corner corner) {
   popup(anchoredPosition(a, size, corner));
 }
 
-QPixmap swatchPixmap(const QColor& page, const QColor& highlight, int size, qreal dpr) {
-  QPixmap pm(QSize(size, size) * dpr);
+QPixmap swatchPixmap(const QColor& page, const QColor& highlight, qreal dpr) {
+  QPixmap pm(QSize(kSwatchW, kSwatchH) * dpr);
   pm.setDevicePixelRatio(dpr);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
-  QRectF r(0.5, 0.5, size - 1, size - 1);
-  QColor border = blend(page, themeColor(QStringLiteral("foreground")), 0.25);
-  p.setPen(QPen(border, 1));
-  p.setBrush(page);
-  p.drawRoundedRect(r, 3.5, 3.5);
-  p.setPen(Qt::NoPen);
-  p.setBrush(highlight);
-  const double d = size * 0.44;
-  p.drawEllipse(QRectF((size - d) / 2, (size - d) / 2, d, d));
+  const QRectF r(0.5, 0.5, kSwatchW - 1, kSwatchH - 1);
+  QPainterPath chip;
+  chip.addRoundedRect(r, 4, 4);
+  p.setClipPath(chip);
+  p.fillRect(r, page);
+  p.fillRect(QRectF(0, 0, 9, kSwatchH), highlight);
+  p.setClipping(false);
+  p.setPen(QPen(themeColor(QStringLiteral("border")), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(chip);
   return pm;
 }
 
