@@ -10,6 +10,8 @@ namespace inkleaf::kit {
 
 void initKit(QApplication& app) {
   initResources();
+  // Read the platform's appearance before the kit's palette replaces it.
+  SystemAppearance::instance();
   QFont f = app.font();
   if (f.pixelSize() <= 0 && f.pointSizeF() > 0) {
     // The kit's sizes are in pixels; the base text size is 14 px.
@@ -17,6 +19,7 @@ void initKit(QApplication& app) {
     app.setFont(f);
   }
   Theme::global().applyToApplication(&app);
+  Theme::global().syncSystemFont();
 }
 
 }  // namespace inkleaf::kit

@@ -151,3 +151,28 @@ TEST(Blend, MixesInRgb) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SystemAppearance, ReportsChangesOnce) {
+  SystemAppearance& a = SystemAppearance::instance();
+  const bool start = a.isDark();
+  QSignalSpy spy(&a, &SystemAppearance::changed);
+  a.setDark(!start);
+  a.setDark(!start);
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy[0][0].toBool(), !start);
+  a.setDark(start);
+  EXPECT_EQ(a.isDark(), start);
+}
+
+TEST(Theme, SystemFontFollowUpChangesOnlyOnce) {
+  Theme t(ThemeRegistry::instance().defaultLight(), ThemeRegistry::instance().defaultDark());
+  QSignalSpy spy(&t, &Theme::changed);
+  EXPECT_TRUE(t.syncSystemFont());
+  EXPECT_FALSE(t.fontFamily().isEmpty());
+  EXPECT_FALSE(t.syncSystemFont());  // same family: nothing to re-apply
+  EXPECT_EQ(spy.count(), 1);
+}
+
+}  // namespace

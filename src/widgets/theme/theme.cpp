@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QStyleFactory>
@@ -656,6 +658,41 @@ void Theme::applyToApplication(QApplication* app) {
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app_->setStyle(fusion);
   connect(app_, &QObject::destroyed, this, [this] { app_ = nullptr; });
   refreshApplication();
+}
+
+bool Theme::syncSystemFont() {
+  const QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  if (family.isEmpty() || family == fontFamily_) return false;
+  fontFamily_ = family;
+  if (app_) {
+    QFont f = app_->font();
+    f.setFamily(family);
+    app_->setFont(f);
+  }
+  markChanged();
+  return true;
+}
+
+SystemAppearance& SystemAppearance::instance() {
+  static SystemAppearance* s = new SystemAppearance;
+  return *s;
+}
+
+SystemAppearance::SystemAppearance() {
+  const QByteArray gtk = qgetenv("GTK_THEME");
+  if (gtk.endsWith(":dark")) {
+    dark_ = true;
+  } else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    const QPalette p = QGuiApplication::palette();
+    dark_ = p.color(QPalette::Window).lightnessF() < 0.5 &&
+            p.color(QPalette::WindowText).lightnessF() > 0.5;
+  }
+}
+
+void SystemAppearance::setDark(bool dark) {
+  if (dark == dark_) return;
+  dark_ = dark;
+  emit changed(dark);
 }
 
 void Theme::refreshApplication() {

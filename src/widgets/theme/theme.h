@@ -136,6 +136,13 @@ class Theme : public QObject {
   // Monotonic count of changes; views that cache drawn content compare it.
   quint64 generation() const { return generation_; }
 
+  // The interface font family of the theme (empty until first synced).
+  QString fontFamily() const { return fontFamily_; }
+  // Takes the system's interface font family into the theme; true when the
+  // family changed (the application font then follows, and `changed` is
+  // emitted).
+  bool syncSystemFont();
+
  signals:
   // Emitted after any change of mode or colours.
   void changed();
@@ -157,6 +164,26 @@ class Theme : public QObject {
   bool modePending_ = false;
   quint64 generation_ = 0;
   QApplication* app_ = nullptr;
+  QString fontFamily_;
+};
+
+// The system's light or dark appearance. It is read from the platform's
+// palette as it was before the kit applied its own (and from GTK_THEME's
+// ":dark" suffix); `setDark` lets the program or a test report a change.
+class SystemAppearance : public QObject {
+  Q_OBJECT
+
+ public:
+  static SystemAppearance& instance();
+  bool isDark() const { return dark_; }
+  void setDark(bool dark);
+
+ signals:
+  void changed(bool dark);
+
+ private:
+  SystemAppearance();
+  bool dark_ = false;
 };
 
 // RAII batch of theme changes.
