@@ -220,3 +220,26 @@ TEST(VirtualListEmpty, NoItems) {
 }  // namespace
 
 Q_DECLARE_METATYPE(inkleaf::kit::ListScrollTop)
+
+namespace {
+
+TEST(VirtualListLifetime, DestroyedWithReleasedItemsPending) {
+  // Items released by scrolling are deleted later; the list may go first.
+  auto* list = new VirtualList;
+  list->setSmoothScrolling(false);
+  list->setItemFactory([](int) {
+    auto* w = new QWidget;
+    w->setFixedHeight(50);
+    return w;
+  });
+  list->resize(200, 300);
+  list->show();
+  list->setItemCount(1000);
+  list->layoutNow();
+  for (int i = 0; i < 20; ++i) list->scrollBy(400);
+  EXPECT_GT(list->scrollTop().item, 100);
+  delete list;  // no event loop turn in between
+  QApplication::processEvents();
+}
+
+}  // namespace

@@ -130,6 +130,7 @@ void VirtualList::releaseItem(int index) {
   auto it = live_.find(index);
   if (it == live_.end()) return;
   QPointer<QWidget> w = it->widget;
+  disconnect(it->onDestroyed);
   live_.erase(it);
   if (!w) return;
   w->removeEventFilter(this);
@@ -156,11 +157,12 @@ int VirtualList::ensureMeasured(int index, int width) {
     ++created_;
     w->setParent(viewport());
     w->installEventFilter(this);
-    connect(w, &QObject::destroyed, this, [this, index, w] {
+    // An item deleted by someone else is forgotten (and made again when needed).
+    auto conn = connect(w, &QObject::destroyed, this, [this, index, w] {
       auto f = live_.find(index);
       if (f != live_.end() && (!f->widget || f->widget == w)) live_.erase(f);
     });
-    it = live_.insert(index, Live{w, true});
+    it = live_.insert(index, Live{w, true, conn});
   }
   Live& l = *it;
   if (l.dirty || heights_[std::size_t(index)] < 0) {

@@ -109,6 +109,7 @@ class VirtualList : public QAbstractScrollArea {
   struct Live {
     QPointer<QWidget> widget;
     bool dirty = true;
+    QMetaObject::Connection onDestroyed;
   };
 
   void scheduleLayout();
