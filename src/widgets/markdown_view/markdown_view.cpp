@@ -440,6 +440,9 @@ void MarkdownView::on_state_changed() {
     if (state_->own_scrolling()) verticalScrollBar()->setValue(0);
   }
   if (!state_->own_scrolling()) updateGeometry();
+  // A hidden view lays out when it is shown (or asked for its height), not
+  // at whatever size it has now.
+  if (!isVisible()) return;
   ensure_layout();
   viewport()->update();
 }
@@ -494,7 +497,7 @@ void MarkdownView::paintEvent(QPaintEvent* e) {
 
 void MarkdownView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
-  ensure_layout();
+  if (isVisible()) ensure_layout();
 }
 
 void MarkdownView::scrollContentsBy(int, int) {
@@ -504,7 +507,8 @@ void MarkdownView::scrollContentsBy(int, int) {
 }
 
 bool MarkdownView::viewportEvent(QEvent* e) {
-  if (e->type() == QEvent::Show || e->type() == QEvent::Move) update_bounds();
+  if (e->type() == QEvent::Show) ensure_layout();
+  if (e->type() == QEvent::Move) update_bounds();
   return QAbstractScrollArea::viewportEvent(e);
 }
 

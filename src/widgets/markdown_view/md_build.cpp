@@ -52,6 +52,8 @@ struct Frame {
   bool ordered = false, tight = false;
   int number = 1;
   int depth = 0;  // list nesting depth for bullet choice
+  bool first_item = true;
+  bool open_gap = true;  // a list outside a tight item keeps space before it
   int container = -1;
   float indent_em = 0;
 };
@@ -104,6 +106,7 @@ class Builder {
   int cell_in_row_ = 0;
   bool footnote_rule_ = false;
   int quote_depth_ = 0;
+  bool keep_gap_ = false;  // the next block opens a list: normal spacing before it
 };
 
 bool Builder::in_tight_item() const {
@@ -122,13 +125,13 @@ Block& Builder::new_block(BlockKind k, float before_em) {
   b.kind = k;
   b.indent_em = cur_indent();
   b.before_em = before_em;
+  bool tight = in_tight_item() && !keep_gap_;
+  keep_gap_ = false;
   if (!pending_markers_.empty()) {
     b.markers = std::move(pending_markers_);
     pending_markers_.clear();
-    if (in_tight_item()) b.before_em = std::min(b.before_em, 0.2f);
-  } else if (in_tight_item()) {
-    b.before_em = std::min(b.before_em, 0.2f);
   }
+  if (tight) b.before_em = std::min(b.before_em, 0.2f);
   if (after_heading_) b.before_em = std::min(b.before_em, 0.6f);
   after_heading_ = false;
   d_.blocks_.push_back(std::move(b));
@@ -617,6 +620,7 @@ void Builder::run() {
             if (g.kind == Frame::List) ++depth;
           f.depth = depth;
           f.indent_em = cur_indent();
+          f.open_gap = !in_tight_item();
           frames_.push_back(f);
         } else {
           if (!frames_.empty()) frames_.pop_back();
@@ -644,7 +648,11 @@ void Builder::run() {
                                                QStringLiteral("\u25AA")};
             m.text = bullets[list ? list->depth % 3 : 0];
           }
-          if (list && list->kind == Frame::List) list->number++;
+          if (list && list->kind == Frame::List) {
+            list->number++;
+            if (list->first_item && list->open_gap) keep_gap_ = true;
+            list->first_item = false;
+          }
           if (visible && pending_markers_.size() < kMaxVisualLevels) pending_markers_.push_back(m);
           frames_.push_back(f);
           ++level_;

@@ -443,7 +443,7 @@ void Document::place_children(QPointF offset, QRectF visible, const MarkdownOpti
       Custom& cu = customs_[b.custom];
       if (cu.widget) {
         QRectF r = b.rect.translated(-offset);
-        cu.widget->setGeometry(r.toAlignedRect());
+        cu.widget->setGeometry(QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height())));
         cu.widget->setVisible(b.rect.intersects(visible));
       }
       continue;
@@ -459,7 +459,8 @@ void Document::place_children(QPointF offset, QRectF visible, const MarkdownOpti
     QSize s = b.action->sizeHint();
     double top = b.lang.empty() ? 0.35 * em : (1.55 * em + kCodePadY * em * 0.5 - s.height()) / 2;
     QPointF p(b.rect.right() - s.width() - 0.35 * em, b.rect.top() + std::max(0.2 * em, top));
-    b.action->setGeometry(QRectF(p - offset, QSizeF(s)).toAlignedRect());
+    QPointF at = p - offset;
+    b.action->setGeometry(QRect(QPoint(qRound(at.x()), qRound(at.y())), s));
     b.action->setVisible(vis);
   }
 }
@@ -598,7 +599,7 @@ void Document::paint_unit(QPainter& p, const Unit& u, QPointF origin, const QRec
   }
   QColor fg = c.foreground;
   if (u.role == Role::Code) fg = c.code_foreground;
-  if (u.quoted || u.role == Role::H6 || u.role == Role::Html) fg = c.muted_foreground;
+  if ((u.quoted && u.role != Role::Code) || u.role == Role::H6 || u.role == Role::Html) fg = c.muted_foreground;
   if (u.role >= Role::H1 && u.role <= Role::H5) fg = c.heading;
   p.setPen(fg);
   if (nlines > 32) {

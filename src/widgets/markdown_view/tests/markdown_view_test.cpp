@@ -2,6 +2,7 @@
 // selection, zoom, extensions, links and the copy button.
 #include "widgets/markdown_view/markdown_view.h"
 #include "widgets/markdown_view/md_document.h"
+#include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -404,6 +405,93 @@ TEST(MarkdownExtensions, MathWithoutExtensionShowsSource) {
   MarkdownViewState s("A $q+1$ b\n\n$$\nz = 1\n$$\n");
   s.layout_for_width(400);
   EXPECT_EQ(s.rendered_text(), "A q+1 b\nz = 1\n");
+}
+
+
+// A block renderer's widget is laid out at the text column's width and its
+// height is the block's height.
+class FixedRatioWidget : public QWidget {
+ public:
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override { return w / 4; }
+};
+
+TEST(MarkdownExtensions, BlockWidgetTakesColumnWidth) {
+  MarkdownOptions o = default_markdown_options();
+  o.extensions.add_hook([](const MarkdownNode& n) -> std::optional<CustomNode> {
+    if (n.kind == MarkdownNode::Kind::CodeBlock && n.language == "chart") return CustomNode{"chart", "", {}};
+    return std::nullopt;
+  });
+  QPointer<QWidget> made;
+  o.extensions.register_block_renderer("chart", [&made](const CustomNode&, const RenderContext&) {
+    auto* w = new FixedRatioWidget;
+    w->setObjectName("chart-widget");
+    made = w;
+    return BlockRender{w, QImage()};
+  });
+  auto* s = new MarkdownViewState("before\n\n```chart\ndata\n```\n\nafter\n");
+  s->set_options(o);
+  {
+    MarkdownView v(s);
+    v.resize(440, 600);
+    v.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->parentWidget(), v.viewport());
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_EQ(made->width(), 440 - v.verticalScrollBar()->isVisible() * v.verticalScrollBar()->width());
+    EXPECT_EQ(made->height(), made->width() / 4);
+    auto before = s->range_rect(*find_rendered(*s, "before"));
+    auto after = s->range_rect(*find_rendered(*s, "after"));
+    EXPECT_GT(after->top() - before->bottom(), made->height());
+  }
+  delete s;  // the widget goes with the document
+  EXPECT_FALSE(made);
+}
+
+TEST(MarkdownView, ThemeChangeRecolours) {
+  Theme& t = Theme::global();
+  t.setMode(ThemeMode::Light);
+  MarkdownViewState s("text\n");
+  MarkdownView v(&s);
+  QColor light = s.colors().background;
+  t.setMode(ThemeMode::Dark);
+  EXPECT_NE(s.colors().background, light);
+  EXPECT_TRUE(s.colors().dark);
+  t.setMode(ThemeMode::Light);
+  EXPECT_EQ(s.colors().background, light);
+}
+
+TEST(MarkdownView, FootnoteReferenceJumpsToDefinition) {
+  std::string md = "See[^a].\n\n" + long_doc() + "\n[^a]: The note.\n";
+  MarkdownViewState s(md);
+  MarkdownView v(&s);
+  v.resize(500, 300);
+  v.show();
+  QApplication::processEvents();
+  auto ref = s.range_rect(*find_rendered(s, "1"));
+  ASSERT_TRUE(ref);
+  QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, ref->center().toPoint());
+  auto note = s.range_rect(*find_rendered(s, "The note"));
+  ASSERT_TRUE(note);
+  EXPECT_GT(v.scroll_y(), 0);
+  EXPECT_GE(note->top() + 24, v.scroll_y());
+  EXPECT_LE(note->bottom(), v.scroll_y() + v.viewport()->height());
+}
+
+TEST(MarkdownViewState, RelayoutAndOwnScrollingNotify) {
+  MarkdownViewState s("text\n");
+  s.layout_for_width(300);
+  QSignalSpy spy(&s, &MarkdownViewState::changed);
+  s.relayout();
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_FALSE(s.not_ready());  // laid out once already
+  EXPECT_GT(s.layout_for_width(300), 0);
+  s.set_own_scrolling(false);
+  EXPECT_FALSE(s.own_scrolling());
+  EXPECT_EQ(spy.count(), 2);
+  s.set_own_scrolling(false);
+  EXPECT_EQ(spy.count(), 2);
 }
 
 }  // namespace
