@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QWidgetAction>
 
 namespace inkleaf::kit {
@@ -156,6 +157,8 @@ void Menu::setWidthRange(int minWidth, int maxWidth) {
 void Menu::setMaxVisibleHeight(int px) {
   setMaximumHeight(px > 0 ? px : QWIDGETSIZE_MAX);
   setProperty("scrollable", px > 0);
+  style()->unpolish(this);
+  style()->polish(this);
 }
 
 QPoint Menu::anchoredPosition(const QRect& a, const QSize& m, Qt::Corner corner) {

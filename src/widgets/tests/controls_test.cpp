@@ -7,6 +7,7 @@
 #include "widgets/controls/panel_group.h"
 #include "widgets/controls/status_bar.h"
 #include "widgets/controls/text_input.h"
+#include "widgets/theme/theme.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace inkleaf::kit;
@@ -97,6 +99,26 @@ TEST(Menu, EntriesPickAndCheck) {
   menu.setWidthRange(222, 300);
   EXPECT_EQ(menu.minimumWidth(), 222);
   EXPECT_EQ(menu.maximumWidth(), 300);
+}
+
+TEST(Menu, HeightCapScrollsEntriesInsteadOfColumns) {
+  Theme::global().applyToApplication(qApp);
+  Menu m;
+  for (int i = 0; i < 60; ++i) m.addEntry(QStringLiteral("Entry %1").arg(i));
+  m.setMaxVisibleHeight(300);
+  m.popup(QPoint(0, 0));
+  QApplication::processEvents();
+  EXPECT_LE(m.height(), 300);
+  QAction* first = m.actions().first();
+  QAction* last = m.actions().last();
+  // One column: every entry at the same x.
+  EXPECT_EQ(m.actionGeometry(first).left(), m.actionGeometry(last).left());
+  QWheelEvent wheel(QPointF(50, 50), m.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  for (int k = 0; k < 200; ++k) QApplication::sendEvent(&m, &wheel);
+  EXPECT_LE(m.actionGeometry(last).bottom(), m.height());
+  EXPECT_LT(m.actionGeometry(first).top(), 0);
+  m.close();
 }
 
 TEST(StatusBar, LeftTextIsOneElidedPlainLine) {

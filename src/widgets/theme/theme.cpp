@@ -503,6 +503,8 @@ QMenu::indicator { width: 14px; height: 14px; padding-left: 4px; }
 QMenu::indicator:checked { image: url(@icon:check:popover.foreground@); }
 QMenu::indicator:unchecked { image: none; }
 QMenu::separator { height: 1px; background: @border@; margin: 4px 6px; }
+/* Long menus scroll instead of breaking into columns. */
+QMenu { menu-scrollable: 1; }
 QMenu::icon { padding-left: 8px; }
 
 QPushButton {
