@@ -4,6 +4,7 @@
 #include "widgets/controls/button.h"
 #include "widgets/markdown_view/md_document.h"
 #include "widgets/theme/theme.h"
+#include "widgets/virtual_list/virtual_list.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
@@ -33,6 +35,13 @@ const BlockRenderer* MarkdownExtensions::block_renderer(const std::string& id) c
 const InlineRenderer* MarkdownExtensions::inline_renderer(const std::string& id) const {
   auto it = inlines_.find(id);
   return it == inlines_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> MarkdownExtensions::renderer_ids() const {
+  std::vector<std::string> out;
+  for (const auto& [id, r] : blocks_) out.push_back("b:" + id);
+  for (const auto& [id, r] : inlines_) out.push_back("i:" + id);
+  return out;
 }
 
 bool is_openable_link(std::string_view address) {
@@ -182,7 +191,12 @@ void MarkdownViewState::set_text(std::string text) {
 const std::string& MarkdownViewState::rendered_text() const { return doc_->rendered(); }
 
 void MarkdownViewState::set_options(MarkdownOptions options) {
+  bool same = !options.tag.empty() && options.tag == options_.tag &&
+              options.extensions.hooks().size() == options_.extensions.hooks().size() &&
+              options.extensions.renderer_ids() == options_.extensions.renderer_ids() &&
+              static_cast<bool>(options.code_block_actions) == static_cast<bool>(options_.code_block_actions);
   options_ = std::move(options);
+  if (same) return;  // what is shown stays; new callables serve from now on
   ++content_version_;
   highlights_.reset();
   rebuild();
@@ -190,13 +204,22 @@ void MarkdownViewState::set_options(MarkdownOptions options) {
 }
 
 void MarkdownViewState::set_colors(const MarkdownColors& colors) {
+  if (colors == colors_) return;
   colors_ = colors;
   emit changed();
 }
 
 bool MarkdownViewState::not_ready() const { return !laid_; }
 
+void MarkdownViewState::set_bounds_view(MarkdownView* view) { bounds_view_ = view; }
+
+QRectF MarkdownViewState::last_layout_bounds() const {
+  if (bounds_view_ && laid_) bounds_view_->update_bounds();
+  return bounds_;
+}
+
 std::optional<std::size_t> MarkdownViewState::hit_test(QPointF point) const {
+  if (bounds_view_ && laid_) bounds_view_->update_bounds();
   return hit_test_document(point - doc_origin_);
 }
 
@@ -418,6 +441,7 @@ QPointF MarkdownView::to_document(QPoint p) const { return QPointF(p) + document
 
 void MarkdownView::update_bounds() {
   if (!state_) return;
+  state_->set_bounds_view(this);
   QWidget* win = window();
   QPoint tl = viewport()->mapTo(win, QPoint(0, 0));
   state_->set_bounds(QRectF(tl, QSizeF(viewport()->size())), QPointF(tl) - document_offset());
@@ -448,7 +472,17 @@ void MarkdownView::on_state_changed() {
 }
 
 void MarkdownView::on_reveal(QRectF rect) {
-  if (!state_ || !state_->own_scrolling()) return;
+  if (!state_) return;
+  if (!state_->own_scrolling()) {
+    // Deferred: the request may come while the container lays us out.
+    QPointer<MarkdownView> self(this);
+    QMetaObject::invokeMethod(
+        this, [self, rect] {
+          if (self) self->reveal_in_container(rect);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   ensure_layout();
   int top = static_cast<int>(rect.top()) + padding_.top();
   int bottom = static_cast<int>(std::ceil(rect.bottom())) + padding_.top();
@@ -456,6 +490,30 @@ void MarkdownView::on_reveal(QRectF rect) {
   if (top >= y && bottom <= y + h) return;
   int target = top - h / 3;
   set_scroll_y(std::clamp(target, 0, verticalScrollBar()->maximum()));
+}
+
+// A view without its own scrolling asks the nearest scrolling ancestor to
+// bring the rectangle into view (the kit's virtual list, or a scroll area).
+void MarkdownView::reveal_in_container(QRectF rect) {
+  if (!isVisible()) return;
+  QRect r = rect.translated(padding_.left(), padding_.top()).toAlignedRect();
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* list = qobject_cast<VirtualList*>(w)) {
+      QWidget* vp = list->viewport();
+      QPoint top = mapTo(vp, r.topLeft()), bottom = mapTo(vp, r.bottomLeft());
+      int h = vp->height();
+      if (top.y() >= 0 && bottom.y() <= h) return;
+      list->scrollBy(top.y() - h / 3);
+      return;
+    }
+    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+      if (QWidget* inner = area->widget()) {
+        QPoint c = mapTo(inner, r.center());
+        area->ensureVisible(c.x(), c.y(), r.width() / 2 + 8, r.height() / 2 + 8);
+      }
+      return;
+    }
+  }
 }
 
 QImage MarkdownView::render_to_image(int width, double dpr) {

@@ -38,6 +38,7 @@ namespace inkleaf::kit {
 namespace mdv {
 class Document;
 }
+class MarkdownView;
 
 // [start, end) byte range.
 struct TextRange {
@@ -140,6 +141,8 @@ class MarkdownExtensions {
   void register_inline_renderer(const std::string& id, InlineRenderer r) { inlines_[id] = std::move(r); }
 
   const std::vector<NodeHook>& hooks() const { return hooks_; }
+  // Renderer ids, block ones first, each list sorted.
+  std::vector<std::string> renderer_ids() const;
   const BlockRenderer* block_renderer(const std::string& id) const;
   const InlineRenderer* inline_renderer(const std::string& id) const;
   bool empty() const { return hooks_.empty(); }
@@ -154,6 +157,11 @@ struct MarkdownOptions {
   MarkdownExtensions extensions;
   CodeBlockActionRenderer code_block_actions;
   LinkHandler link_handler;
+  // Identifies what the callables render (for example the interface
+  // language of failure texts).  Options built afresh with the same tag,
+  // the same number of hooks and the same renderer ids replace the
+  // callables without parsing the text again.
+  std::string tag;
 };
 
 // The kit's defaults: a copy button on every code block and the default link
@@ -185,6 +193,7 @@ struct MarkdownColors {
   QColor quote_bar;
   bool dark = false;
 
+  bool operator==(const MarkdownColors&) const = default;
   static MarkdownColors light();
   static MarkdownColors dark_colors();
   // From the kit's theme registry when it is there, else light()/dark().
@@ -263,7 +272,7 @@ class MarkdownViewState : public QObject {
   // Bounds of the last layout: the view's visible area in the coordinates of
   // its top-level window (document coordinates for a state laid out without
   // a view).  Empty before the first layout.
-  QRectF last_layout_bounds() const { return bounds_; }
+  QRectF last_layout_bounds() const;
 
   // Lays out at a width (px) if needed; returns the content height.  `host`
   // is the widget that hosts child widgets (code-block actions, custom
@@ -282,6 +291,8 @@ class MarkdownViewState : public QObject {
     bounds_ = r;
     doc_origin_ = doc_origin;
   }
+  // The view whose position the bounds follow (the last one laid out).
+  void set_bounds_view(MarkdownView* view);
   // Sets the selection without bringing it into view (mouse selection).
   void set_selection_internal(std::optional<TextRange> r);
 
@@ -309,6 +320,7 @@ class MarkdownViewState : public QObject {
   bool laid_ = false;
   QRectF bounds_;
   QPointF doc_origin_;
+  QPointer<MarkdownView> bounds_view_;
   friend class MarkdownView;
 };
 
@@ -374,6 +386,8 @@ class MarkdownView : public QAbstractScrollArea {
   void copy_selection();
   void activate_link(const PressedLink& link, Qt::MouseButton button);
   std::optional<PressedLink> link_at(QPointF doc_point) const;
+  void reveal_in_container(QRectF document_rect);
+  friend class MarkdownViewState;
 
   QPointer<MarkdownViewState> state_;
   QMargins padding_;

@@ -3,6 +3,7 @@
 #include "widgets/markdown_view/markdown_view.h"
 #include "widgets/markdown_view/md_document.h"
 #include "widgets/theme/theme.h"
+#include "widgets/virtual_list/virtual_list.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -492,6 +493,55 @@ TEST(MarkdownViewState, RelayoutAndOwnScrollingNotify) {
   EXPECT_EQ(spy.count(), 2);
   s.set_own_scrolling(false);
   EXPECT_EQ(spy.count(), 2);
+}
+
+TEST(MarkdownViewState, OptionsWithSameTagKeepTheParse) {
+  MarkdownViewState s("text $x$\n");
+  MarkdownOptions a = default_markdown_options();
+  a.tag = "en";
+  s.set_options(a);
+  auto v = s.content_version();
+  const auto* doc = s.document();
+  QSignalSpy spy(&s, &MarkdownViewState::changed);
+  MarkdownOptions b = default_markdown_options();
+  b.tag = "en";
+  s.set_options(b);
+  EXPECT_EQ(s.content_version(), v);
+  EXPECT_EQ(s.document(), doc);
+  EXPECT_EQ(spy.count(), 0);
+  b.tag = "zh";
+  s.set_options(b);
+  EXPECT_NE(s.content_version(), v);
+  EXPECT_EQ(spy.count(), 1);
+}
+
+// A chunk view without its own scrolling inside the kit's virtual list:
+// selecting a range scrolls the list to it.
+TEST(MarkdownView, SelectRangeScrollsTheVirtualList) {
+  MarkdownViewState s(long_doc());
+  s.set_own_scrolling(false);
+  VirtualList list;
+  list.setSmoothScrolling(false);
+  list.setItemFactory([&](int) -> QWidget* { return new MarkdownView(&s); });
+  list.setItemRelease([](int, QWidget* w) { delete w; });
+  list.resize(500, 300);
+  list.show();
+  list.setItemCount(1);
+  list.layoutNow();
+  QApplication::processEvents();
+  auto* view = qobject_cast<MarkdownView*>(list.itemWidget(0));
+  ASSERT_NE(view, nullptr);
+  auto ren = find_rendered(s, "target");
+  ASSERT_TRUE(s.select_range(*ren));
+  QApplication::processEvents();
+  list.layoutNow();
+  auto rect = s.range_rect(*ren);
+  QPoint top = view->mapTo(list.viewport(), rect->topLeft().toPoint());
+  EXPECT_GE(top.y(), 0);
+  EXPECT_LE(top.y() + rect->height(), list.viewport()->height());
+  // The bounds follow the view as the list moves it.
+  EXPECT_LT(s.last_layout_bounds().top(), -1000);
+  list.setItemCount(0);  // item views go while the list is whole
 }
 
 }  // namespace
