@@ -13,12 +13,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: mdshot FILE OUT.png [--width PX] [--dark] [--zoom F] [--dpr F]\n");
+  std::fprintf(stderr, "usage: mdshot FILE OUT.png [--width PX] [--dark] [--zoom F] [--dpr F] [--find TEXT]\n");
   return 2;
 }
 
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
   int width = 860;
   double zoom = 1.0, dpr = 1.0;
   bool dark = false;
+  std::string find;
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
     bool ok = true;
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
     else if (a == QLatin1String("--zoom") && i + 1 < args.size()) zoom = args[++i].toDouble(&ok);
     else if (a == QLatin1String("--dpr") && i + 1 < args.size()) dpr = args[++i].toDouble(&ok);
     else if (a == QLatin1String("--dark")) dark = true;
+    else if (a == QLatin1String("--find") && i + 1 < args.size()) find = args[++i].toStdString();
     else if (a.startsWith(QLatin1String("--"))) return usage();
     else if (in.isEmpty()) in = a;
     else if (out.isEmpty()) out = a;
@@ -59,6 +63,29 @@ int main(int argc, char** argv) {
   inkleaf::kit::MarkdownViewState state(bytes.toStdString());
   state.set_text_scale(zoom);
   state.set_own_scrolling(false);
+  if (!find.empty()) {
+    // Highlights every occurrence in the rendered text, the first one in
+    // the stronger colour, as a search does.
+    QColor cur = inkleaf::kit::Theme::global().color(QStringLiteral("warning.background"));
+    QColor other = cur;
+    other.setAlphaF(0.3);
+    std::vector<inkleaf::kit::BlockSegment> segs;
+    std::vector<bool> current;
+    const std::string& r = state.rendered_text();
+    for (std::size_t at = r.find(find), n = 0; at != std::string::npos; at = r.find(find, at + find.size()), ++n)
+      if (auto s = state.split_by_block({at, at + find.size()}))
+        for (const auto& seg : *s) {
+          segs.push_back(seg);
+          current.push_back(n == 0);
+        }
+    auto groups = std::make_shared<std::vector<inkleaf::kit::HighlightGroup>>();
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+      if (groups->empty() || groups->back().block_key != segs[i].block_key)
+        groups->push_back({segs[i].block_key, {}});
+      groups->back().ranges.push_back({segs[i].range, current[i] ? cur : other});
+    }
+    state.set_highlights(groups);
+  }
   inkleaf::kit::MarkdownView view(&state);
   int pad = static_cast<int>(32 * zoom);
   view.set_padding(QMargins(pad, static_cast<int>(24 * zoom), pad, static_cast<int>(32 * zoom)));

@@ -610,8 +610,16 @@ void MarkdownView::mouseMoveEvent(QMouseEvent* e) {
     }
     return;
   }
-  bool on_link = link_at(dp).has_value();
-  viewport()->setCursor(on_link ? Qt::PointingHandCursor : Qt::IBeamCursor);
+  auto link = link_at(dp);
+  viewport()->setCursor(link ? Qt::PointingHandCursor : Qt::IBeamCursor);
+  // The address as a tooltip, escaped so that it always shows as text.
+  QString tip;
+  if (link && link->footnote < 0 && !link->url.empty())
+    tip = QStringLiteral("<p style='white-space:pre'>") +
+          QString::fromUtf8(link->url.data(), static_cast<qsizetype>(std::min<std::size_t>(link->url.size(), 2000)))
+              .toHtmlEscaped() +
+          QStringLiteral("</p>");
+  if (viewport()->toolTip() != tip) viewport()->setToolTip(tip);
 }
 
 void MarkdownView::mouseReleaseEvent(QMouseEvent* e) {

@@ -80,6 +80,7 @@ struct MarkdownNode {
   std::string_view text;      // formula or code text
   std::string_view language;  // code blocks: first word of the info string
   bool fenced = false;        // code blocks
+  bool display = false;       // inline math written with two or more dollars
   TextRange source;           // source bytes of the node
 };
 

@@ -358,6 +358,7 @@ void Builder::inline_custom_or_code(cmark_node* n, std::string_view literal) {
   std::size_t s = tree_.start_offset(n), e = tree_.end_offset(n);
   MarkdownNode mn;
   mn.kind = MarkdownNode::Kind::MathInline;
+  mn.display = md::is_display_inline_math(n);
   mn.text = literal;
   mn.source = {s, e};
   for (const auto& hook : o_.extensions.hooks()) {

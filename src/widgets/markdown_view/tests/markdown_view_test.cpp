@@ -75,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"hard break", "line one\\\nline two\n", "two"},
         RoundTrip{"image alt", "![alt words](img.png)\n", "alt words"},
         RoundTrip{"html block", "<div>raw html</div>\n", "raw html"},
-        RoundTrip{"cjk", "中文段落的文字\n", "段落"}),
+        RoundTrip{"cjk", "中文段落的文字\n", "段落"},
+        RoundTrip{"crlf paragraph", "first line\r\nsecond crlfword\r\n", "crlfword"},
+        RoundTrip{"crlf code", "```\r\nalpha\r\ncodeword\r\n```\r\n", "codeword"},
+        RoundTrip{"entity neighbour", "a &amp; entityword\n", "entityword"},
+        RoundTrip{"emoji", "smile 😀 emojiword\n", "emojiword"}),
     [](const ::testing::TestParamInfo<RoundTrip>& i) {
       std::string n = i.param.name;
       for (char& ch : n)
@@ -121,10 +125,11 @@ TEST(MarkdownViewState, NotReadyUntilFirstLayoutAndContentVersion) {
 // Hit tests in a heading, a table cell and a list item name the source byte
 // of the character under the point.
 TEST(MarkdownViewState, HitTestInHeadingCellAndItem) {
-  std::string md = "# Heading here\n\ntext\n\n| aa | cellword |\n|---|---|\n| b | c |\n\n- first\n- listitem\n";
+  std::string md = "# Heading here\n\ntext\n\n| aa | cellword |\n|---|---|\n| b | c |\n\n- first\n- listitem\n\n"
+                   "😀 é 中 afteremoji\n";
   MarkdownViewState s(md);
   s.layout_for_width(600);
-  for (std::string_view word : {"Heading", "cellword", "listitem"}) {
+  for (std::string_view word : {"Heading", "cellword", "listitem", "afteremoji"}) {
     auto ren = find_rendered(s, word);
     ASSERT_TRUE(ren);
     auto rect = s.range_rect({ren->start + 1, ren->start + 2});
