@@ -2,7 +2,12 @@
 #include "markdown_io/save.h"
 #include "temp_dir.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -131,4 +136,28 @@ TEST(SaveAtomically, FifoInPlaceOfTheFileDoesNotHang) {
   auto err = save_atomically(p, "", "x");
   ASSERT_TRUE(err);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"x.md"});
+}
+
+// A write that fails (here: the file size limit) names the temporary file
+// and leaves nothing behind.  Runs in a child process to keep the limit
+// away from the test runner.
+TEST(SaveAtomically, FailedWriteNamesTheTemporaryFileAndRemovesIt) {
+  TempDir dir;
+  auto p = dir.file("doc.md", "old");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{8, 8};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto err = save_atomically(p, "old", std::string(100, 'x'));
+    bool ok = err && err->kind == SaveError::Kind::Io &&
+              err->message().find(" at path \"" + (dir.path() / ".tmp").string()) != std::string::npos;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_bytes(p), "old");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"doc.md"});
 }
