@@ -25,6 +25,7 @@ constexpr int kMaxMatches = 100000;
 // highlight costs time in proportion to the line's length).
 constexpr int kMaxShownMatches = 300;
 constexpr int kLongLine = 20000;
+constexpr qsizetype kMaxColouredChars = 8 * 1024 * 1024;
 
 QFont editorFont() {
   QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -147,6 +148,8 @@ void CodeEditor::setLanguage(const QString& language) {
   }
 }
 
+bool CodeEditor::isColouring() const { return highlighter_ && highlighter_->document(); }
+
 QString CodeEditor::text() const {
   // toPlainText would turn no-break spaces into spaces.
   QString raw = document()->toRawText();
@@ -155,6 +158,12 @@ QString CodeEditor::text() const {
 }
 
 void CodeEditor::setText(const QString& text) {
+  // Colouring a very large text would add seconds to opening it; such texts
+  // are shown uncoloured.
+  if (highlighter_) {
+    QTextDocument* want = text.size() <= kMaxColouredChars ? document() : nullptr;
+    if (highlighter_->document() != want) highlighter_->setDocument(want);
+  }
   setPlainText(text);  // resets the undo stack
   document()->setModified(false);
 }

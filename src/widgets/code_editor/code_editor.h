@@ -46,11 +46,13 @@ class CodeEditor : public QPlainTextEdit {
   // "markdown" colours Markdown; any other language shows plain text.
   void setLanguage(const QString& language);
   QString language() const { return language_; }
+  bool isColouring() const;
 
   // The whole text exactly as held: lines joined by "\n", every other
   // character (no-break spaces included) as it is.
   QString text() const;
-  // Replaces the text and clears the undo history.
+  // Replaces the text and clears the undo history. Texts over 8 Mi
+  // characters are not coloured.
   void setText(const QString& text);
 
   void setShowLineNumbers(bool on);

@@ -58,7 +58,13 @@ Button& Button::setLabel(const QString& label) {
 
 Button& Button::setTip(const QString& tooltip) {
   setToolTip(tooltip);
+  updateAccessibleName();
   return *this;
+}
+
+void Button::updateAccessibleName() {
+  // Screen readers get the label, else the tooltip, else the element id.
+  setAccessibleName(!label_.isEmpty() ? label_ : !toolTip().isEmpty() ? toolTip() : objectName());
 }
 
 Button& Button::setSize(ButtonSize size) {
@@ -124,6 +130,7 @@ void Button::updateLook() {
   setIcon(iconName_.isEmpty() ? QIcon() : kit::icon(iconName_, colorKey));
   setIconSize(QSize(buttonIconSize(size_), buttonIconSize(size_)));
   setText(label_);
+  updateAccessibleName();
   if (iconName_.isEmpty()) setToolButtonStyle(Qt::ToolButtonTextOnly);
   else if (label_.isEmpty()) setToolButtonStyle(Qt::ToolButtonIconOnly);
   else setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -52,6 +52,7 @@ class Button : public QToolButton {
 
  private:
   void updateLook();
+  void updateAccessibleName();
 
   QString iconName_;
   QString label_;

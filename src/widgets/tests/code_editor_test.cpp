@@ -1,6 +1,7 @@
 #include "widgets/code_editor/code_editor.h"
 #include "widgets/code_editor/markdown_highlighter.h"
 #include "widgets/controls/text_input.h"
+#include "widgets/theme/theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -123,6 +124,23 @@ TEST_F(Editor, LineNumberGutterGrowsWithLineCount) {
   EXPECT_GT(ed.gutterWidth(), small);
   ed.setShowLineNumbers(false);
   EXPECT_EQ(ed.gutterWidth(), 0);
+}
+
+TEST_F(Editor, FollowsTheThemesEditorColours) {
+  Theme& theme = Theme::global();
+  ed.setText("# Heading");
+  for (ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
+    theme.setMode(mode);
+    const QColor bg = theme.editorColor("editor_background", QColor());
+    ASSERT_TRUE(bg.isValid());
+    EXPECT_TRUE(ed.styleSheet().contains(cssColor(bg))) << ed.styleSheet().toStdString();
+    // A written editor colour shows at once.
+    ASSERT_TRUE(theme.setColor("editor_background", QColor(0x123456)));
+    EXPECT_TRUE(ed.styleSheet().contains("#123456"));
+    const QImage shot = ed.viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() - 5, shot.height() - 5).rgb() & 0xFFFFFF, 0x123456u);
+  }
+  theme.setMode(ThemeMode::Light);
 }
 
 TEST_F(Editor, HugeLineAndOddBytesStayResponsive) {

@@ -30,6 +30,7 @@ TEST(Button, IdTooltipLabelAndOneClickHandler) {
   EXPECT_EQ(b.text(), "Open File");
   EXPECT_FALSE(b.icon().isNull());
   EXPECT_EQ(b.toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  EXPECT_EQ(b.accessibleName(), "Open File");
   int first = 0, second = 0;
   b.onClick([&] { ++first; });
   b.onClick([&] { ++second; });  // replaces
