@@ -365,7 +365,10 @@ MarkdownView::MarkdownView(MarkdownViewState* state, QWidget* parent)
 }
 
 MarkdownView::~MarkdownView() {
-  if (state_ && state_->document()) state_->document()->set_host(nullptr);
+  // Child widgets of the document leave with this view only when it hosts
+  // them (another view over the same state may have taken them).
+  if (state_ && state_->document() && state_->document()->host() == viewport())
+    state_->document()->set_host(nullptr);
 }
 
 void MarkdownView::set_padding(QMargins m) {
@@ -430,7 +433,7 @@ void MarkdownView::update_scrollbars() {
   int page = viewport()->height();
   sb->setRange(0, std::max(0, total - page));
   sb->setPageStep(std::max(1, page - 40));
-  sb->setSingleStep(std::max(8, static_cast<int>(state_->text_scale() * 16 * 3)));
+  sb->setSingleStep(std::max(8, static_cast<int>(state_->text_scale() * 20)));
 }
 
 QPointF MarkdownView::document_offset() const {

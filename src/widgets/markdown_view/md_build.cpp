@@ -306,6 +306,8 @@ bool Builder::try_custom_block(const MarkdownNode& mn, std::size_t s, std::size_
   for (const auto& hook : o_.extensions.hooks()) {
     std::optional<CustomNode> cn = hook(mn);
     if (!cn) continue;
+    // Without a renderer for its id the node stays what it was.
+    if (!o_.extensions.block_renderer(cn->id)) return false;
     Custom c;
     c.node = std::move(*cn);
     c.is_block = true;

@@ -168,6 +168,7 @@ class Document {
   double height() const { return height_; }
   double width() const { return width_; }
   void set_host(QWidget* host);
+  QWidget* host() const { return host_; }
   // Moves child widgets to their document position minus `offset`.
   void place_children(QPointF offset, QRectF visible, const MarkdownOptions& options);
 

@@ -347,8 +347,8 @@ double Document::layout(double width, double scale, const MarkdownColors& colors
     formats_dirty_ = true;
   }
   width = std::max(width, 40.0);
-  if (laid_out_ && !formats_dirty_ && width == width_ && scale == scale_) return height_;
   if (host) set_host(host);
+  if (laid_out_ && !formats_dirty_ && width == width_ && scale == scale_) return height_;
   if (scale != scale_) {
     make_fonts(scale);
     formats_dirty_ = true;

@@ -549,5 +549,25 @@ TEST(MarkdownView, SelectRangeScrollsTheVirtualList) {
   list.setItemCount(0);  // item views go while the list is whole
 }
 
+// A state shown by a new view while the old one still exists (a list that
+// re-renders an item): the old view going does not take the new one's
+// child widgets.
+TEST(MarkdownView, SecondViewOverSameStateKeepsChildren) {
+  MarkdownViewState s("```\ncode\n```\n");
+  auto* a = new MarkdownView(&s);
+  a->resize(400, 200);
+  a->show();
+  QApplication::processEvents();
+  MarkdownView b(&s);
+  b.resize(400, 200);
+  b.show();
+  QApplication::processEvents();
+  delete a;
+  QApplication::processEvents();
+  auto* button = b.viewport()->findChild<QAbstractButton*>(QStringLiteral("copy-code"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+}
+
 }  // namespace
 }  // namespace inkleaf::kit
