@@ -1,5 +1,6 @@
 #include "widgets/controls/dialog.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -26,6 +27,25 @@ Dialog::Dialog(QWidget* window, const QString& title, int width, QWidget* conten
   setFixedWidth(width);
 }
 
+bool Dialog::allowed() { return forced_ || !filter_ || filter_(); }
+
+void Dialog::closeProgrammatically() {
+  forced_ = true;
+  close();
+}
+
+void Dialog::reject() {
+  if (allowed()) QDialog::reject();
+}
+
+void Dialog::closeEvent(QCloseEvent* event) {
+  if (!allowed()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
 Dialog* openDialog(QWidget* window, const QString& title, int width, QWidget* content) {
   auto* d = new Dialog(window, title, width, content);
   d->open();
@@ -43,7 +63,7 @@ Dialog* topDialog(QWidget* window) {
 bool closeTopDialog(QWidget* window) {
   Dialog* d = topDialog(window);
   if (!d) return false;
-  d->close();
+  d->closeProgrammatically();
   return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 namespace inkleaf::kit {
 
 class Dialog : public QDialog {
@@ -14,8 +16,23 @@ class Dialog : public QDialog {
   QWidget* content() const { return content_; }
   QString title() const { return windowTitle(); }
 
+  // Asked when the user asks to close the dialog (Escape, the window's close
+  // button); closing goes ahead only on true. The default always allows it.
+  // closeTopDialog and closeProgrammatically bypass it.
+  void setCloseRequestFilter(std::function<bool()> filter) { filter_ = std::move(filter); }
+  void closeProgrammatically();
+
+  void reject() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  bool allowed();
+
   QWidget* content_;
+  std::function<bool()> filter_;
+  bool forced_ = false;
 };
 
 // Opens a modal dialog in `window` (shown at once, not blocking the caller).

@@ -8,7 +8,7 @@ PanelGroup::PanelGroup(const QString& id, QWidget* parent) : QSplitter(Qt::Horiz
   setObjectName(id);
   setProperty("kit", "panel-group");
   setChildrenCollapsible(false);
-  setHandleWidth(1);
+  setHandleWidth(4);
   setOpaqueResize(true);
   connect(this, &QSplitter::splitterMoved, this, [this] { rememberSizes(); });
 }

@@ -292,6 +292,10 @@ TEST(Dialog, OpenAndCloseTheTopDialog) {
   EXPECT_EQ(a->title(), "Customize theme");
   EXPECT_TRUE(a->isModal());
   Dialog* b = openDialog(&window, "Second", 300, nullptr);
+  // A filter that answers no keeps Escape from closing; the program still can.
+  b->setCloseRequestFilter([] { return false; });
+  QTest::keyClick(b, Qt::Key_Escape);
+  EXPECT_TRUE(b->isVisible());
   EXPECT_EQ(topDialog(&window), b);
   EXPECT_TRUE(closeTopDialog(&window));
   EXPECT_EQ(topDialog(&window), a);

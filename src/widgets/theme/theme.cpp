@@ -583,8 +583,9 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; 
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QAbstractScrollArea::corner { background: transparent; }
 
-QSplitter::handle { background: @border@; }
-QSplitter::handle:hover { background: @ring@; }
+/* Panels draw their own borders; the handle is a wider, invisible grip. */
+QSplitter::handle { background: transparent; }
+QSplitter::handle:hover, QSplitter::handle:pressed { background: @ring@; }
 
 QWidget[kit="status-bar"] {
   background: @status_bar.background@; color: @status_bar.foreground@;
