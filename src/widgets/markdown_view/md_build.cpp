@@ -383,6 +383,7 @@ void Builder::inline_custom_or_code(cmark_node* n, std::string_view literal) {
     c.image = img->image;
     c.baseline = img->baseline;
     c.rendered_scale = 1.0;
+    c.base_px = role_px(u.role);
     d_.customs_.push_back(std::move(c));
     InlineObject obj;
     obj.lay_pos = u.lay.size();

@@ -128,6 +128,8 @@ struct Custom {
   double baseline = 0;  // inline images
   double rendered_scale = -1;
   double rendered_width = -1;
+  std::uint64_t rendered_colors = 0;  // colours key of the last render (0: build time)
+  double base_px = 16;                // inline: text size of the run at scale 1
   bool declined = false;
 };
 

@@ -213,25 +213,32 @@ double Document::layout_unit(Unit& u, double width, const MarkdownColors& c) {
 }
 
 void Document::render_customs(double scale, const MarkdownColors& c, const MarkdownOptions& o, double width) {
+  RenderContext ctx;
+  ctx.text_width = width;
+  ctx.foreground = c.foreground;
+  ctx.dark = c.dark;
   for (Block& b : blocks_) {
     if (b.kind != BlockKind::Custom) continue;
     Custom& cu = customs_[b.custom];
     if (cu.declined) continue;
-    if (cu.widget) continue;  // widgets follow the width themselves
-    if (!cu.image.isNull() && cu.rendered_scale == scale && cu.rendered_width == width) continue;
+    bool colours_changed = cu.rendered_colors != 0 && cu.rendered_colors != colors_key_;
+    // Widgets follow the width themselves; new colours make them again.
+    if (cu.widget && !colours_changed) continue;
+    if (!cu.widget && !cu.image.isNull() && cu.rendered_scale == scale && cu.rendered_width == width &&
+        !colours_changed)
+      continue;
     const BlockRenderer* r = o.extensions.block_renderer(cu.node.id);
     if (!r) {
       cu.declined = true;
       continue;
     }
-    RenderContext ctx;
+    if (cu.widget) delete cu.widget.data();
     ctx.font_px = 16 * scale;
-    ctx.text_width = width;
-    ctx.foreground = c.foreground;
-    ctx.dark = c.dark;
     BlockRender out = (*r)(cu.node, ctx);
     cu.rendered_scale = scale;
     cu.rendered_width = width;
+    cu.rendered_colors = colors_key_;
+    cu.image = QImage();
     if (out.widget) {
       cu.widget = out.widget;
       if (host_) {
@@ -244,18 +251,20 @@ void Document::render_customs(double scale, const MarkdownColors& c, const Markd
       cu.declined = true;
     }
   }
-  // Inline images follow the scale: ask again, keep the old image when the
-  // renderer declines now.
+  // Inline images follow the scale and the colours: ask again, keep the old
+  // image when the renderer declines now.
   for (Custom& cu : customs_) {
-    if (cu.is_block || cu.rendered_scale == scale) continue;
+    if (cu.is_block) continue;
+    if (cu.rendered_colors == 0 && scale == cu.rendered_scale) {
+      cu.rendered_colors = colors_key_;  // made at build time with these colours
+      continue;
+    }
+    if (cu.rendered_scale == scale && cu.rendered_colors == colors_key_) continue;
     const InlineRenderer* r = o.extensions.inline_renderer(cu.node.id);
     if (!r) continue;
-    RenderContext ctx;
-    ctx.font_px = 16 * scale;
-    ctx.text_width = width;
-    ctx.foreground = c.foreground;
-    ctx.dark = c.dark;
+    ctx.font_px = cu.base_px * scale;
     std::optional<InlineRender> out = (*r)(cu.node, ctx);
+    cu.rendered_colors = colors_key_;
     if (out && !out->image.isNull()) {
       cu.image = out->image;
       cu.baseline = out->baseline;

@@ -569,5 +569,43 @@ TEST(MarkdownView, SecondViewOverSameStateKeepsChildren) {
   EXPECT_TRUE(button->isVisible());
 }
 
+// Renderers see the current colours: a colour change renders custom nodes
+// again (a skin change recolours formulas).
+TEST(MarkdownExtensions, ColourChangeRendersAgain) {
+  std::vector<QColor> block_fg, inline_fg;
+  MarkdownOptions o = default_markdown_options();
+  o.extensions.add_hook([](const MarkdownNode& n) -> std::optional<CustomNode> {
+    if (n.kind == MarkdownNode::Kind::MathBlock) return CustomNode{"math-block", std::string(n.text), {}};
+    if (n.kind == MarkdownNode::Kind::MathInline) return CustomNode{"math-inline", std::string(n.text), {}};
+    return std::nullopt;
+  });
+  o.extensions.register_block_renderer("math-block", [&](const CustomNode&, const RenderContext& ctx) {
+    block_fg.push_back(ctx.foreground);
+    QImage img(50, 20, QImage::Format_ARGB32_Premultiplied);
+    img.fill(ctx.foreground);
+    return BlockRender{nullptr, img};
+  });
+  o.extensions.register_inline_renderer("math-inline", [&](const CustomNode&, const RenderContext& ctx) {
+    inline_fg.push_back(ctx.foreground);
+    QImage img(10, 10, QImage::Format_ARGB32_Premultiplied);
+    img.fill(ctx.foreground);
+    return std::optional<InlineRender>(InlineRender{img, 8});
+  });
+  MarkdownViewState s("a $x$ b\n\n$$\ny\n$$\n");
+  s.set_colors(MarkdownColors::light());
+  s.set_options(o);
+  s.layout_for_width(400);
+  ASSERT_EQ(block_fg.size(), 1u);
+  ASSERT_EQ(inline_fg.size(), 1u);
+  s.layout_for_width(400);
+  EXPECT_EQ(block_fg.size(), 1u);
+  s.set_colors(MarkdownColors::dark_colors());
+  s.layout_for_width(400);
+  ASSERT_EQ(block_fg.size(), 2u);
+  ASSERT_EQ(inline_fg.size(), 2u);
+  EXPECT_EQ(block_fg.back(), MarkdownColors::dark_colors().foreground);
+  EXPECT_EQ(inline_fg.back(), MarkdownColors::dark_colors().foreground);
+}
+
 }  // namespace
 }  // namespace inkleaf::kit
