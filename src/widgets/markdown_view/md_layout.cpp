@@ -293,18 +293,32 @@ void Document::layout_table(Block& b, Table& t, double x, double y, double avail
   const double padx = kCellPadX * em, pady = kCellPadY * em;
   const int cols = std::max<int>(t.cols, 1);
   t.colw.assign(cols, 2 * padx + em);
-  // Natural widths: each cell laid out without a width limit.
+  std::vector<double> minw(cols, 2 * padx + em);
+  // Natural widths: each cell laid out without a width limit; the narrowest
+  // a column goes is its longest word (up to a cap), so words do not break.
   for (auto& row : t.rows)
     for (int ci = 0; ci < static_cast<int>(row.size()) && ci < cols; ++ci) {
       if (row[ci] < 0) continue;
       Unit& u = units_[row[ci]];
       layout_unit(u, 1e7, c);
       t.colw[ci] = std::max(t.colw[ci], std::ceil(u.w) + 2 * padx + 1);
+      double word = kMinColumnEm * em;
+      if (u.tl->lineCount() == 1 && u.lay.size() <= 400) {
+        QTextLine line = u.tl->lineAt(0);
+        word = 0;
+        int start = 0;
+        for (int k = 0; k <= u.lay.size(); ++k) {
+          if (k < u.lay.size() && !u.lay[k].isSpace()) continue;
+          if (k > start) word = std::max(word, line.cursorToX(k) - line.cursorToX(start));
+          start = k + 1;
+        }
+        word = std::min(word, 3 * kMinColumnEm * em);
+      }
+      minw[ci] = std::max(minw[ci], std::ceil(word) + 2 * padx + 1);
     }
   double total = 0, min_total = 0;
-  std::vector<double> minw(cols);
   for (int i = 0; i < cols; ++i) {
-    minw[i] = std::min(t.colw[i], kMinColumnEm * em);
+    minw[i] = std::min(t.colw[i], minw[i]);
     total += t.colw[i];
     min_total += minw[i];
   }
