@@ -168,6 +168,24 @@ TEST_F(Fixture, HeightsFollowTheWidgetWhenItChanges) {
   EXPECT_EQ(list.itemGeometry(12)->top(), -5);
 }
 
+TEST_F(Fixture, EnsureVisibleScrollsOnlyAsNeeded) {
+  // A rect already in view: no movement.
+  list.scrollTo(0, 0);
+  list.ensureVisible(0, QRect(0, 100, 50, 20));
+  EXPECT_EQ(list.scrollTop(), (ListScrollTop{0, 0}));
+  // Far below: the item comes in with the rect near the top.
+  list.ensureVisible(200, QRect(0, 10, 50, 20));
+  ASSERT_TRUE(list.itemGeometry(200));
+  EXPECT_EQ(list.itemGeometry(200)->top() + 10, 24);
+  // Just below the bottom edge: a small scroll puts it above the margin.
+  list.scrollTo(100, 0);
+  const int below = viewportHeight() + 5 - list.itemGeometry(100)->top();
+  list.ensureVisible(100, QRect(0, below - 20, 50, 20));
+  const auto g = list.itemGeometry(100);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->top() + below, viewportHeight() - 24);
+}
+
 TEST_F(Fixture, ScrollEventsAndReleaseCallback) {
   QSignalSpy spy(&list, &VirtualList::scrolled);
   std::set<int> released;

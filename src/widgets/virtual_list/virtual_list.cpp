@@ -341,6 +341,32 @@ void VirtualList::scrollBy(int dy) {
   setTop(t);
 }
 
+void VirtualList::ensureVisible(int item, const QRect& rect, int margin) {
+  if (count_ == 0 || item < 0 || item >= count_) return;
+  layoutNow();
+  const int vh = viewport()->height();
+  const std::optional<QRect> g = itemGeometry(item);
+  // Offsets below zero reach into the items above (normalised at layout).
+  auto showTop = [&] {
+    pendingWheel_ = 0;
+    smoothTimer_.stop();
+    setTop({item, rect.top() - margin});
+  };
+  if (!g) {
+    showTop();
+    return;
+  }
+  const int top = g->top() + rect.top();
+  const int bottom = g->top() + rect.top() + std::max(0, rect.height());
+  if (top < 0 || rect.height() + 2 * margin > vh) {
+    if (top < margin || bottom > vh - margin) showTop();
+  } else if (bottom > vh - margin) {
+    scrollBy(bottom - (vh - margin));
+  } else if (top < margin) {
+    scrollBy(top - margin);
+  }
+}
+
 void VirtualList::smoothStep() {
   if (std::abs(pendingWheel_) < 1.0) {
     pendingWheel_ = 0;

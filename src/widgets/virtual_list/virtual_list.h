@@ -61,6 +61,11 @@ class VirtualList : public QAbstractScrollArea {
   void scrollTo(int item, int offset = 0);
   void scrollTo(ListScrollTop top) { scrollTo(top.item, top.offset); }
   void scrollBy(int dy);
+  // Scrolls as little as needed to show `rect` (in the item's coordinates)
+  // of item `item`, keeping `margin` px from the viewport edges; a rect
+  // taller than the viewport is shown from its top. For chunk views that
+  // leave bringing a selection into view to their container.
+  void ensureVisible(int item, const QRect& rect, int margin = 24);
 
   // Discards every measured height; the items are measured again at the next
   // layout. With `recreateItems` the laid-out widgets are released too and

@@ -1,0 +1,68 @@
+// The virtual list hosting Markdown text views without their own scrolling,
+// as the on-demand display of long documents uses them.
+#include "widgets/markdown_view/markdown_view.h"
+#include "widgets/virtual_list/virtual_list.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace inkleaf::kit;
+
+namespace {
+
+std::string chunkText(int i) {
+  std::string s = "## Chunk " + std::to_string(i) + "\n\n";
+  for (int p = 0; p < 1 + i % 5; ++p)
+    s += "Paragraph " + std::to_string(p) + " of chunk " + std::to_string(i) +
+         " with *emphasis* and `code`, long enough to wrap over more than one line of the column.\n\n";
+  if (i % 3 == 0) s += "```\ncode line\ncode line\n```\n";
+  return s;
+}
+
+TEST(ListOfViews, ItemsTakeTheViewsHeightsAndFollowZoom) {
+  constexpr int kCount = 40;
+  std::vector<std::unique_ptr<MarkdownViewState>> states;
+  for (int i = 0; i < kCount; ++i) states.push_back(std::make_unique<MarkdownViewState>(chunkText(i)));
+  double scale = 1.0;
+  VirtualList list;
+  list.setSmoothScrolling(false);
+  list.setOverdraw(300);
+  list.setItemFactory([&](int i) {
+    states[i]->set_own_scrolling(false);
+    states[i]->set_text_scale(scale);
+    return new MarkdownView(states[i].get());
+  });
+  list.resize(600, 500);
+  list.show();
+  list.setItemCount(kCount);
+  list.layoutNow();
+  const int width = list.viewport()->width();
+  ASSERT_GE(list.lastLaidOut(), 1);
+  auto* view = qobject_cast<MarkdownView*>(list.itemWidget(1));
+  ASSERT_NE(view, nullptr);
+  const int h1 = *list.measuredHeight(1);
+  EXPECT_EQ(h1, view->heightForWidth(width));
+  EXPECT_GT(h1, 40);
+  EXPECT_FALSE(states[1]->not_ready());
+  EXPECT_TRUE(states[kCount - 1]->not_ready());  // never laid out
+
+  list.scrollTo(20, 5);
+  const ListScrollTop at = list.scrollTop();
+  scale = 1.5;
+  list.resetMeasurements();
+  list.layoutNow();
+  EXPECT_EQ(list.scrollTop(), at);
+  list.scrollTo(0, 0);
+  EXPECT_GT(*list.measuredHeight(1), h1);
+
+  // Walking to the end lays out every chunk once.
+  for (int step = 0; step < 2000 && list.lastLaidOut() < kCount - 1; ++step) list.scrollBy(150);
+  EXPECT_EQ(list.lastLaidOut(), kCount - 1);
+  for (auto& s : states) EXPECT_FALSE(s->not_ready());
+  list.setItemCount(0);  // drop the views before their states
+}
+
+}  // namespace
