@@ -107,8 +107,13 @@ std::size_t entity_at(std::string_view s, std::size_t i, std::size_t hi) {
 }
 
 // How many source bytes from `at` produce the text literal `lit`, allowing
-// backslash escapes and entity references; npos when they do not.
-std::size_t match_text(std::string_view src, std::size_t at, std::size_t hi, std::string_view lit) {
+// backslash escapes, entity references and invalid bytes the parser
+// replaced by U+FFFD; npos when they do not.  With `decode_first` an
+// escape or reference in the source is read as decoded even where the
+// literal holds the same characters verbatim (autolink texts keep them).
+std::size_t match_text_once(std::string_view src, std::size_t at, std::size_t hi, std::string_view lit,
+                            bool decode_first) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   std::size_t i = at, j = 0;
   while (j < lit.size()) {
     if (i >= hi) return std::string_view::npos;
@@ -116,25 +121,35 @@ std::size_t match_text(std::string_view src, std::size_t at, std::size_t hi, std
     unsigned char l = static_cast<unsigned char>(lit[j]);
     if (c == '&') {
       std::size_t e = entity_at(src, i, hi);
-      if (e > 0 && lit.substr(j, e) != src.substr(i, e)) {
+      if (e > 0 && (decode_first || c != l) && lit.substr(j, e) != src.substr(i, e)) {
         // A decoded reference: one character of the literal.
         i += e;
         j += utf8_length(l);
         continue;
       }
     }
-    if (c == l) {
-      ++i;
-      ++j;
-    } else if (c == '\\' && i + 1 < hi && static_cast<unsigned char>(src[i + 1]) == l && is_ascii_punct(l)) {
+    const bool escape = c == '\\' && i + 1 < hi && static_cast<unsigned char>(src[i + 1]) == l && is_ascii_punct(l);
+    if (escape && (decode_first || c != l)) {
       i += 2;
       ++j;
+    } else if (c == l) {
+      ++i;
+      ++j;
+    } else if (c >= 0x80 && lit.substr(j, 3) == kReplacement) {
+      // An invalid sequence: its lead byte and any continuation bytes.
+      ++i;
+      while (i < hi && (static_cast<unsigned char>(src[i]) & 0xC0) == 0x80) ++i;
+      j += 3;
     } else {
       return std::string_view::npos;
     }
   }
-  if (j != lit.size()) return std::string_view::npos;
   return i - at;
+}
+
+std::size_t match_text(std::string_view src, std::size_t at, std::size_t hi, std::string_view lit) {
+  std::size_t m = match_text_once(src, at, hi, lit, false);
+  return m != std::string_view::npos ? m : match_text_once(src, at, hi, lit, true);
 }
 
 }  // namespace
@@ -360,6 +375,16 @@ class InlineMapper {
     return {lo, lo};
   }
 
+  // Inline HTML: its literal is its source.
+  Range place_exact(const Node* n, std::size_t lo, std::size_t hi) {
+    const char* l = cmark_node_get_literal(const_cast<Node*>(n));
+    std::string_view lit = l ? l : "";
+    if (lit.empty() || lo >= hi) return {lo, lo};
+    std::size_t at = src_.substr(0, hi).find(lit, lo);
+    if (at == std::string_view::npos) return {lo, lo};
+    return {at, at + lit.size()};
+  }
+
   Range place_code(const Node* n, std::size_t lo, std::size_t hi) {
     Range r;
     if (!raw(n, r) || !fits(r, lo, hi)) {
@@ -399,12 +424,21 @@ class InlineMapper {
     std::size_t last_end = 0;
   };
 
+  // Pending nodes in a row stay empty but for the last, which reaches to
+  // what follows.
   void settle_pending(Frame& f, std::size_t next_start) {
-    for (const Node* n : f.pending) {
-      Range& r = out_[n];
+    if (!f.pending.empty()) {
+      Range& r = out_[f.pending.back()];
       r.end = std::max(r.start, next_start);
     }
     f.pending.clear();
+  }
+
+  // A node placed at the cursor, its end settled by what follows it.
+  void add_pending(Frame& f, const Node* n) {
+    out_[n] = {f.cursor, f.cursor};
+    f.pending.push_back(n);
+    if (f.first_start == std::string_view::npos) f.first_start = f.cursor;
   }
 
   void record(Frame& f, const Node* n, Range r) {
@@ -424,10 +458,12 @@ class InlineMapper {
       Frame& f = stack.back();
       const Node* n = f.child;
       if (!n) {
-        settle_pending(f, f.hi);
         Frame done = std::move(f);
         stack.pop_back();
-        if (stack.empty()) break;
+        if (stack.empty()) {
+          settle_pending(done, done.hi);
+          break;
+        }
         Frame& parent = stack.back();
         // Finish the container `done.node`.
         Range r;
@@ -443,6 +479,17 @@ class InlineMapper {
           }
         }
         if (!ok) r = {parent.cursor, parent.cursor};
+        // The container covers all of its children; those without a range
+        // of their own (line breaks, say) reach to its end.
+        for (const Node* c : done.pending) {
+          r.start = std::min(r.start, out_[c].start);
+          r.end = std::max(r.end, out_[c].start);
+        }
+        if (done.first_start != std::string_view::npos) {
+          r.start = std::min(r.start, done.first_start);
+          r.end = std::max(r.end, done.last_end);
+        }
+        settle_pending(done, r.end);
         record(parent, done.node, r);
         parent.child = done.node->next;
         continue;
@@ -463,17 +510,18 @@ class InlineMapper {
         case CMARK_NODE_CODE:
           record(f, n, place_code(n, f.cursor, f.hi));
           break;
+        case CMARK_NODE_HTML_INLINE:
+          record(f, n, place_exact(n, f.cursor, f.hi));
+          break;
         case CMARK_NODE_SOFTBREAK:
         case CMARK_NODE_LINEBREAK:
-          out_[n] = {f.cursor, f.cursor};
-          f.pending.push_back(n);
+          add_pending(f, n);
           break;
         default:
           if (raw(n, r) && fits(r, f.cursor, f.hi)) {
             record(f, n, r);
           } else {
-            out_[n] = {f.cursor, f.cursor};
-            f.pending.push_back(n);
+            add_pending(f, n);
           }
           break;
       }

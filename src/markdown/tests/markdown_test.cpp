@@ -257,3 +257,39 @@ TEST(Markdown, HostileInputStaysBounded) {
     }
   }
 }
+
+// Random token soup: every range lies in the text, an inline node lies in
+// its inline parent, and inline siblings come in text order.
+TEST(Markdown, RandomInputKeepsRangesConsistent) {
+  const std::string tokens[] = {"$", "$$", "\\", "`", "``", "*", "_", "~", "~~", "[", "]", "(", ")", "<", ">",
+                                "|", "-", "#", " ", "  ", "\n", "\r\n", "\r", "\t", "a", "中", "&amp;",
+                                "&#x41;", "[^1]", "[^1]: ", "- [ ] ", "1. ", "> ", "```", "    ", "www.x.com",
+                                "http://a.b/c", "x@y.z", "!", "\\$", "|---|", "\xC3", std::string(1, '\0'),
+                                "<div>", "&", ";", "===", "<b>"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  auto is_inline = [](md::Node* n) {
+    return (cmark_node_get_type(n) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_INLINE;
+  };
+  for (int iter = 0; iter < 3000; ++iter) {
+    std::string text;
+    for (std::uint32_t i = 0, len = next() % 50; i < len; ++i) text += tokens[next() % std::size(tokens)];
+    md::Tree tree = md::parse(text);
+    ASSERT_TRUE(tree.ok());
+    for (md::Node* n : all_nodes(tree)) {
+      std::size_t s = tree.start_offset(n), e = tree.end_offset(n);
+      ASSERT_LE(s, e) << text;
+      ASSERT_LE(e, text.size()) << text;
+      if (!is_inline(n)) continue;
+      md::Node* p = cmark_node_parent(n);
+      if (p && is_inline(p)) {
+        ASSERT_GE(s, tree.start_offset(p)) << text;
+        ASSERT_LE(e, tree.end_offset(p)) << text;
+      }
+      if (md::Node* sib = cmark_node_next(n)) ASSERT_GE(tree.start_offset(sib), e) << text;
+    }
+  }
+}
