@@ -227,9 +227,10 @@ class MarkdownViewState : public QObject {
   // laid out once.
   bool not_ready() const;
 
-  // Hit test: a point in the coordinates of last_layout_bounds() -> source
-  // byte offset of the character there (nearest character of the text block
-  // at that height).  None before the first layout or below the last block.
+  // Hit test: a point in the coordinates of last_layout_bounds() (window
+  // coordinates) -> source byte offset of the character there: the nearest
+  // character of the text block at that height, or of the next block below
+  // a gap.  None before the first layout or below the last block.
   std::optional<std::size_t> hit_test(QPointF point) const;
   // The same for a point in document coordinates (0,0 = top-left of the
   // laid-out content).
@@ -270,9 +271,10 @@ class MarkdownViewState : public QObject {
   void set_own_scrolling(bool on);
   bool own_scrolling() const { return own_scrolling_; }
 
-  // Bounds of the last layout: the view's visible area in the coordinates of
-  // its top-level window (document coordinates for a state laid out without
-  // a view).  Empty before the first layout.
+  // Bounds of the last layout: the view's viewport (the whole view when it
+  // has no own scrolling) in the coordinates of its top-level window, taken
+  // afresh while the view exists; document coordinates for a state laid out
+  // without a view.  Empty before the first layout.
   QRectF last_layout_bounds() const;
 
   // Lays out at a width (px) if needed; returns the content height.  `host`
