@@ -192,6 +192,7 @@ struct MarkdownColors {
   QColor table_head_background, table_even_background;
   QColor selection;
   QColor quote_bar;
+  QColor syntax_keyword, syntax_string, syntax_comment, syntax_number;  // code blocks
   bool dark = false;
 
   bool operator==(const MarkdownColors&) const = default;

@@ -354,6 +354,7 @@ void Builder::code_block(cmark_node* n, std::string_view literal, std::string_vi
   }
   append(shown, cs, e, 0);
   end_unit();
+  if (!math) highlight_code(d_.units_[ui].lay, lang, d_.units_[ui].runs);
 }
 
 void Builder::inline_custom_or_code(cmark_node* n, std::string_view literal) {

@@ -28,6 +28,10 @@ enum StyleBit : std::uint16_t {
   kLink = 16,
   kSuper = 32,
   kMuted = 64,
+  kSynKeyword = 128,
+  kSynString = 256,
+  kSynComment = 512,
+  kSynNumber = 1024,
 };
 
 enum class Role : std::uint8_t { Body, H1, H2, H3, H4, H5, H6, Code, TableHead, TableBody, Html, Count };
@@ -221,6 +225,10 @@ class Document {
   QWidget* host_ = nullptr;
   std::uint64_t colors_key_ = 0;
 };
+
+// Colours the code of a block in a known language: replaces `runs` with
+// keyword, string, comment and number runs over `text` (a layout string).
+void highlight_code(const QString& text, std::string_view lang, std::vector<Run>& runs);
 
 // UTF-8 helpers.
 std::size_t utf8_char_len(std::string_view s, std::size_t i);

@@ -30,7 +30,8 @@ std::uint64_t colors_key(const MarkdownColors& c) {
   std::uint64_t h = 1469598103934665603ull;
   for (const QColor* q : {&c.foreground, &c.background, &c.border, &c.muted_background, &c.muted_foreground,
                           &c.link, &c.code_background, &c.code_foreground, &c.table_head_background,
-                          &c.table_even_background, &c.selection, &c.quote_bar}) {
+                          &c.table_even_background, &c.selection, &c.quote_bar, &c.syntax_keyword,
+                          &c.syntax_string, &c.syntax_comment, &c.syntax_number}) {
     h ^= q->rgba64();
     h *= 1099511628211ull;
   }
@@ -131,6 +132,13 @@ void Document::build_formats(Unit& u, const MarkdownColors& c) const {
       f.setForeground(c.code_foreground);
     }
     if (r.style & kMuted) f.setForeground(c.muted_foreground);
+    if (r.style & kSynKeyword) f.setForeground(c.syntax_keyword);
+    if (r.style & kSynString) f.setForeground(c.syntax_string);
+    if (r.style & kSynNumber) f.setForeground(c.syntax_number);
+    if (r.style & kSynComment) {
+      f.setForeground(c.syntax_comment);
+      f.setFontItalic(true);
+    }
     if (r.style & kLink) {
       f.setForeground(c.link);
       if (!(r.style & kSuper)) {

@@ -607,5 +607,25 @@ TEST(MarkdownExtensions, ColourChangeRendersAgain) {
   EXPECT_EQ(inline_fg.back(), MarkdownColors::dark_colors().foreground);
 }
 
+TEST(MarkdownCode, HighlightingColoursWithoutChangingText) {
+  const std::string code = "int f() { return 42; } // note\nconst char* s = \"str\";";
+  MarkdownViewState s("```cpp\n" + code + "\n```\n\n```\nint plain = 1;\n```\n");
+  s.layout_for_width(500);
+  EXPECT_EQ(s.rendered_text(), code + "\nint plain = 1;\n");
+  const auto& u = s.document()->units_[0];
+  auto style_at = [&](std::string_view word) {
+    int at = u.lay.indexOf(QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())));
+    for (const auto& r : u.runs)
+      if (at >= r.start && at < r.start + r.len) return static_cast<int>(r.style);
+    return 0;
+  };
+  EXPECT_EQ(style_at("int"), mdv::kSynKeyword);
+  EXPECT_EQ(style_at("42"), mdv::kSynNumber);
+  EXPECT_EQ(style_at("// note"), mdv::kSynComment);
+  EXPECT_EQ(style_at("\"str\""), mdv::kSynString);
+  EXPECT_EQ(style_at("f()"), 0);
+  EXPECT_TRUE(s.document()->units_[1].runs.empty());  // no language: no colours
+}
+
 }  // namespace
 }  // namespace inkleaf::kit
