@@ -4,6 +4,7 @@
 #include "widgets/virtual_list/virtual_list.h"
 
 #include <QApplication>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -57,6 +58,20 @@ TEST(ListOfViews, ItemsTakeTheViewsHeightsAndFollowZoom) {
   EXPECT_EQ(list.scrollTop(), at);
   list.scrollTo(0, 0);
   EXPECT_GT(*list.measuredHeight(1), h1);
+
+  // The wheel over a chunk view scrolls the list.
+  {
+    list.scrollTo(0, 0);
+    QWidget* target = list.itemWidget(0);
+    ASSERT_NE(target, nullptr);
+    QWidget* leaf = target->childAt(20, 20) ? target->childAt(20, 20) : target;
+    const QPointF local(20, 20);
+    QWheelEvent wheel(local, leaf->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(leaf, &wheel);
+    list.layoutNow();
+    EXPECT_NE(list.scrollTop(), (ListScrollTop{0, 0}));
+  }
 
   // Walking to the end lays out every chunk once.
   for (int step = 0; step < 2000 && list.lastLaidOut() < kCount - 1; ++step) list.scrollBy(150);

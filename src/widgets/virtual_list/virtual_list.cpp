@@ -134,6 +134,7 @@ void VirtualList::releaseItem(int index) {
   live_.erase(it);
   if (!w) return;
   w->removeEventFilter(this);
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w.data())) area->viewport()->removeEventFilter(this);
   if (release_) {
     release_(index, w);
   } else {
@@ -157,6 +158,8 @@ int VirtualList::ensureMeasured(int index, int width) {
     ++created_;
     w->setParent(viewport());
     w->installEventFilter(this);
+    // Wheel events over an item that cannot scroll itself scroll the list.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) area->viewport()->installEventFilter(this);
     // An item deleted by someone else is forgotten (and made again when needed).
     auto conn = connect(w, &QObject::destroyed, this, [this, index, w] {
       auto f = live_.find(index);
@@ -423,6 +426,20 @@ void VirtualList::keyPressEvent(QKeyEvent* event) {
 }
 
 bool VirtualList::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && watched != viewport()) {
+    // Only mainly vertical turns; sideways ones stay with the item.
+    auto* we = static_cast<QWheelEvent*>(event);
+    const QPoint d = we->pixelDelta().isNull() ? we->angleDelta() : we->pixelDelta();
+    if (std::abs(d.y()) < std::abs(d.x()) || d.y() == 0) return QAbstractScrollArea::eventFilter(watched, event);
+    QWidget* item = qobject_cast<QWidget*>(watched);
+    if (item && item->parentWidget() != viewport()) item = item->parentWidget();
+    auto* area = qobject_cast<QAbstractScrollArea*>(item);
+    const bool itemScrolls = area && area->verticalScrollBar()->maximum() > 0;
+    if (!itemScrolls) {
+      wheelEvent(static_cast<QWheelEvent*>(event));
+      return true;
+    }
+  }
   if (event->type() == QEvent::LayoutRequest && !inLayout_) {
     for (auto it = live_.begin(); it != live_.end(); ++it) {
       if (it->widget == watched) {
