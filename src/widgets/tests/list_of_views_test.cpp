@@ -4,6 +4,7 @@
 #include "widgets/virtual_list/virtual_list.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -69,6 +70,17 @@ TEST(ListOfViews, ItemsTakeTheViewsHeightsAndFollowZoom) {
     QWheelEvent wheel(local, leaf->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(leaf, &wheel);
+    list.layoutNow();
+    EXPECT_NE(list.scrollTop(), (ListScrollTop{0, 0}));
+  }
+
+  // Page Down with the focus in a chunk view scrolls the list.
+  {
+    list.scrollTo(0, 0);
+    QWidget* target = list.itemWidget(0);
+    ASSERT_NE(target, nullptr);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(target, &key);
     list.layoutNow();
     EXPECT_NE(list.scrollTop(), (ListScrollTop{0, 0}));
   }

@@ -440,6 +440,21 @@ bool VirtualList::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (event->type() == QEvent::KeyPress && watched != viewport()) {
+    // Navigation keys pressed in an item that does not scroll itself move
+    // the list (arrows, pages, Home/End, Space).
+    auto* ke = static_cast<QKeyEvent*>(event);
+    const bool nav = ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down ||
+                     ke->key() == Qt::Key_PageUp || ke->key() == Qt::Key_PageDown ||
+                     ke->key() == Qt::Key_Home || ke->key() == Qt::Key_End ||
+                     ke->key() == Qt::Key_Space;
+    const bool plain = (ke->modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier) == 0;
+    auto* area = qobject_cast<QAbstractScrollArea*>(watched);
+    if (nav && plain && !(area && area->verticalScrollBar()->maximum() > 0)) {
+      keyPressEvent(ke);
+      return true;
+    }
+  }
   if (event->type() == QEvent::LayoutRequest && !inLayout_) {
     for (auto it = live_.begin(); it != live_.end(); ++it) {
       if (it->widget == watched) {
