@@ -1,5 +1,7 @@
 #include "markdown_io/read.h"
 
+#include "markdown_io/fd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,20 +13,7 @@
 namespace inkleaf::markdown_io {
 namespace {
 
-// Closes a descriptor on every path out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using detail::Fd;
 
 IoError not_regular(mode_t mode) {
   if (S_ISDIR(mode)) return IoError::from_errno(EISDIR);

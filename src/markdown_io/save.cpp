@@ -1,5 +1,7 @@
 #include "markdown_io/save.h"
 
+#include "markdown_io/fd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,30 +47,7 @@ std::string encode_for_save(std::string_view text, bool had_bom, bool crlf) {
 
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  void assign(int fd) {
-    reset();
-    fd_ = fd;
-  }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int release_close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
+using detail::Fd;
 
 // The temporary file: removed when dropped without having been renamed.
 class TempFile {
@@ -212,7 +191,7 @@ std::optional<SaveError> save_atomically(const std::filesystem::path& target, st
 
   if (auto e = check_unchanged(target, expected)) return e;
 
-  if (temp.fd.release_close() != 0) return SaveError::from_io(IoError::from_errno(errno));
+  if (temp.fd.close_checked() != 0) return SaveError::from_io(IoError::from_errno(errno));
   if (::rename(temp.path.c_str(), target.c_str()) != 0) return SaveError::from_io(IoError::from_errno(errno));
   temp.persisted();
   step("renamed");
