@@ -175,6 +175,17 @@ QImage menuImage() {
   return img;
 }
 
+QImage paletteImage() {
+  ColorPicker picker(QColor(0x2059B8));
+  picker.resize(200, 28);
+  picker.show();
+  picker.openPalette();
+  QApplication::processEvents();
+  QImage img = picker.palette()->grab().toImage();
+  picker.closePalette();
+  return img;
+}
+
 QImage iconSheet() {
   const QStringList names = iconNames();
   const int cols = 12, cell = 40;
@@ -206,6 +217,7 @@ int main(int argc, char** argv) {
     w->grab().save(prefix + suffix + QStringLiteral(".png"));
     menuImage().save(prefix + suffix + QStringLiteral("-menu.png"));
     iconSheet().save(prefix + suffix + QStringLiteral("-icons.png"));
+    paletteImage().save(prefix + suffix + QStringLiteral("-palette.png"));
     delete w;
   }
   return 0;
