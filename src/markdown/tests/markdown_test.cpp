@@ -2,6 +2,7 @@
 
 #include <cmark-gfm.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <vector>
@@ -292,4 +293,32 @@ TEST(Markdown, RandomInputKeepsRangesConsistent) {
       if (md::Node* sib = cmark_node_next(n)) ASSERT_GE(tree.start_offset(sib), e) << text;
     }
   }
+}
+
+// Deep nesting on a thread with a small stack: parsing and the offset
+// repair never recurse per nesting level.
+TEST(Markdown, DeepNestingOnASmallStack) {
+  static std::vector<std::string> texts;
+  texts = {std::string(50000, '>') + " x", std::string(50000, '[') + "x" + std::string(50000, ']'),
+           std::string(50000, '*') + "x" + std::string(50000, '*'), std::string(20000, '~') + "x"};
+  static bool ok;
+  ok = false;
+  auto body = [](void*) -> void* {
+    for (const std::string& text : texts) {
+      md::Tree tree = md::parse(text);
+      std::size_t furthest = 0;
+      for (md::Node* n : all_nodes(tree)) furthest = std::max(furthest, tree.end_offset(n));
+      if (!tree.ok() || furthest > text.size()) return nullptr;
+    }
+    ok = true;
+    return nullptr;
+  };
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, body, nullptr), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_TRUE(ok);
 }
