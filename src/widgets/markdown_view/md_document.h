@@ -144,6 +144,7 @@ struct Fonts {
   std::array<QFont, static_cast<int>(Role::Count)> role;
   std::array<double, static_cast<int>(Role::Count)> px{};
   std::array<double, static_cast<int>(Role::Count)> line_factor{};
+  std::array<double, static_cast<int>(Role::Count)> tab{};
   QFont mono, label;
   double em = 16;
 };

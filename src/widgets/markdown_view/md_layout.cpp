@@ -102,6 +102,7 @@ void Document::make_fonts(double scale) {
       line = 1.45;
     }
     fonts_.role[i] = f;
+    fonts_.tab[i] = 4 * QFontMetricsF(f).horizontalAdvance(QLatin1Char(' '));
     fonts_.px[i] = px;
     fonts_.line_factor[i] = line;
   }
@@ -195,6 +196,8 @@ double Document::layout_unit(Unit& u, double width, const MarkdownColors& c) {
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     opt.setAlignment(u.align == 1 ? Qt::AlignHCenter : u.align == 2 ? Qt::AlignRight : Qt::AlignLeft);
     opt.setUseDesignMetrics(true);
+    // Tabs stop every four columns of the text's own font.
+    opt.setTabStopDistance(fonts_.tab[ri]);
     u.tl->setTextOption(opt);
     u.laid_width = -1;
   }
