@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "font/glyph_info.h"
 #include "layout/atom_class.h"
 #include "layout/chars.h"
@@ -305,6 +308,21 @@ TEST(Characters, Fallback) {
   answer->path = "M 0 0 Z";
   answer->units_per_em = 0;
   EXPECT_FALSE(layout_char(ctx, cjk, Style::Text).ok());
+}
+
+TEST(FallbackGlyphRecord, Rounding) {
+  GlyphPath a = make_glyph_path("M 0 0 Z", 499.5, -12.3, -120.7, 880.2, 880.0, 2048);
+  EXPECT_EQ(a.advance, 500);
+  EXPECT_EQ(a.x_min, -13);
+  EXPECT_EQ(a.y_min, -121);
+  EXPECT_EQ(a.x_max, 881);
+  EXPECT_EQ(a.y_max, 880);
+  EXPECT_EQ(a.units_per_em, 2048);
+  EXPECT_EQ(make_glyph_path("", -499.5, 0, 0, 0, 0, 1).advance, -500);
+  GlyphPath b = make_glyph_path("", std::nan(""), 1e300, -1e300, 0, 0, 1);
+  EXPECT_EQ(b.advance, 0);
+  EXPECT_EQ(b.x_min, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(b.y_min, std::numeric_limits<int64_t>::min());
 }
 
 TEST(TextRuns, Runs) {
