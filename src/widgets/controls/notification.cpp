@@ -115,7 +115,9 @@ Notification::Notification(NotificationKind kind, const QString& text, QWidget* 
   auto* label = new QLabel(this);
   label->setObjectName(QStringLiteral("notification-text"));
   label->setTextFormat(Qt::PlainText);  // messages may quote file names
-  label->setText(text);
+  // A message that quotes a huge input is shown cut.
+  constexpr qsizetype kMaxShown = 2000;
+  label->setText(text.size() > kMaxShown ? text.left(kMaxShown) + QChar(0x2026) : text);
   label->setWordWrap(true);
   row->addWidget(label, 1);
   auto* close = new Button(QStringLiteral("notification-close"), this);

@@ -35,15 +35,18 @@ void ElidedLabel::setColorKey(const QString& key) {
 }
 
 QString ElidedLabel::shownText() const {
-  // One line: line breaks of the source text show as spaces.
-  QString t = text_;
+  // One line: line breaks of the source text show as spaces. No screen is
+  // wide enough for more than a few thousand characters, so a huge text is
+  // cut before it is measured.
+  constexpr qsizetype kMaxShown = 4096;
+  QString t = text_.size() > kMaxShown ? text_.left(kMaxShown) : text_;
   t.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
   return fontMetrics().elidedText(t, Qt::ElideRight, std::max(0, contentsRect().width()));
 }
 
 QSize ElidedLabel::sizeHint() const {
   const QFontMetrics fm = fontMetrics();
-  return QSize(fm.horizontalAdvance(text_) + 2, fm.height());
+  return QSize(std::min(fm.horizontalAdvance(text_.left(4096)) + 2, 16384), fm.height());
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return QSize(0, fontMetrics().height()); }

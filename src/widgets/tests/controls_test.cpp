@@ -133,6 +133,9 @@ TEST(StatusBar, LeftTextIsOneElidedPlainLine) {
   const QString shown = bar.leftLabel()->shownText();
   EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
   EXPECT_TRUE(shown.startsWith("<b>"));  // not interpreted as markup
+  // A huge text is cut before measuring, so painting stays quick.
+  bar.setLeftText(QString(2'000'000, QLatin1Char('y')));
+  EXPECT_LT(bar.leftLabel()->shownText().size(), 400);
   bar.setLeftText("a\nb");
   EXPECT_EQ(bar.leftLabel()->shownText(), "a b");
   bar.addRight(new QLabel("v1"));
