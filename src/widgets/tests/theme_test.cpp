@@ -1,6 +1,8 @@
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
+
+#include <cmath>
 #include <QLabel>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -173,6 +175,56 @@ TEST(Theme, SystemFontFollowUpChangesOnlyOnce) {
   EXPECT_FALSE(t.fontFamily().isEmpty());
   EXPECT_FALSE(t.syncSystemFont());  // same family: nothing to re-apply
   EXPECT_EQ(spy.count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+double luminance(const QColor& c) {
+  auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Text on its surface must read in both base themes.
+TEST(ThemeKeys, BaseThemesReadWell) {
+  struct Pair {
+    const char* ink;
+    const char* surface;
+    double min;
+  } pairs[] = {
+      {"foreground", "background", 7.0},
+      {"muted.foreground", "background", 4.5},
+      {"muted.foreground", "muted.background", 4.0},
+      {"link", "background", 4.5},
+      {"sidebar.foreground", "sidebar.background", 7.0},
+      {"sidebar.primary.foreground", "sidebar.primary.background", 4.5},
+      {"button.primary.foreground", "button.primary.background", 4.5},
+      {"popover.foreground", "popover.background", 7.0},
+      {"accent.foreground", "accent.background", 4.5},
+      {"status_bar.foreground", "status_bar.background", 4.5},
+      {"table.head.foreground", "table.head.background", 4.5},
+      {"tooltip.foreground", "tooltip.background", 4.5},
+      {"danger.foreground", "danger.background", 4.0},
+  };
+  for (const ThemeConfig* cfg :
+       {&ThemeRegistry::instance().defaultLight(), &ThemeRegistry::instance().defaultDark()}) {
+    for (const Pair& p : pairs) {
+      const QColor ink = cfg->colors.value(p.ink);
+      const QColor surface = cfg->colors.value(p.surface);
+      EXPECT_GE(contrast(ink, surface), p.min)
+          << cfg->name.toStdString() << ": " << p.ink << " on " << p.surface;
+    }
+    const QColor edFg = *cfg->editor.foreground, edBg = *cfg->editor.background;
+    EXPECT_GE(contrast(edFg, edBg), 7.0) << cfg->name.toStdString();
+    EXPECT_GE(contrast(*cfg->editor.line_number, *cfg->editor.gutter_background), 3.0)
+        << cfg->name.toStdString();
+  }
 }
 
 }  // namespace
