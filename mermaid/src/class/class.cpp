@@ -237,7 +237,7 @@ Svg render_class(const Source& src, const Palette& pal) {
     Paint divider({}, paint.stroke, 1);
     w.line({l, t + b.header_h}, {l + b.w, t + b.header_h}, divider);
     w.line({l, t + b.header_h + b.attr_h}, {l + b.w, t + b.header_h + b.attr_h}, divider);
-    std::string color = st.color.empty() ? pal.node_text : st.color;
+    std::string color = text_color_on(st.fill, st.color, pal);
     double y = t + kPadY;
     for (const TextBlock& a : b.annotations) {
       TextStyle ts = label_style(pal, pal.small_font_size, color);

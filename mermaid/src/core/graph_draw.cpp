@@ -79,6 +79,29 @@ bool parse_direction(std::string_view word, Direction& out) {
   return true;
 }
 
+std::string text_color_on(const std::string& style_fill, const std::string& style_color, const Palette& palette) {
+  if (!style_color.empty()) return style_color;
+  const std::string& f = style_fill;
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  int rgb[3];
+  if (f.size() == 4 && f[0] == '#') {
+    for (int i = 0; i < 3; ++i) rgb[i] = hex(f[1 + i]) * 17;
+  } else if (f.size() == 7 && f[0] == '#') {
+    for (int i = 0; i < 3; ++i) rgb[i] = hex(f[1 + 2 * i]) * 16 + hex(f[2 + 2 * i]);
+  } else {
+    return palette.node_text;
+  }
+  for (int c : rgb)
+    if (c < 0) return palette.node_text;
+  double lum = (0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]) / 255;
+  return lum > 0.55 ? "#222222" : "#f0f0f0";
+}
+
 TextStyle label_style(const Palette& palette, double size, const std::string& color) {
   TextStyle ts;
   ts.family = palette.font_family;

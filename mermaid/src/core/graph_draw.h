@@ -47,6 +47,12 @@ TitledFrame begin_titled(SvgWriter& w, const std::string& title, double width, d
                          const Palette& palette);
 Svg end_titled(SvgWriter& w, const TitledFrame& frame);
 
+// The text colour for a shape: the style's colour when set; else, when the
+// style sets a fill of its own ("#rgb"/"#rrggbb"), dark or light text by
+// the fill's brightness so it stays readable in both themes; else the
+// palette's node text.
+std::string text_color_on(const std::string& style_fill, const std::string& style_color, const Palette& palette);
+
 // The text style of the palette for node labels (colour overridable).
 TextStyle label_style(const Palette& palette, double size, const std::string& color = {});
 

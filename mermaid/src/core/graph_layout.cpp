@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -101,17 +102,99 @@ Point bezier_midpoint(const std::vector<Point>& pts) {
           u * u * u * p[0].y + 3 * u * u * t * p[1].y + 3 * u * t * t * p[2].y + t * t * t * p[3].y};
 }
 
+namespace {
+GraphLayout run_dot(GVC_t* gvc, const GraphSpec& spec);
+}  // namespace
+
+std::size_t layout_work(const GraphSpec& spec) {
+  const std::size_t n = spec.nodes.size();
+  std::vector<std::vector<std::pair<int, int>>> out(n);  // (head, minlen)
+  for (const GraphEdge& e : spec.edges) {
+    if (!e.constraint || e.tail < 0 || e.head < 0 || std::size_t(e.tail) >= n || std::size_t(e.head) >= n) continue;
+    if (e.tail != e.head) out[e.tail].push_back({e.head, std::clamp(e.minlen, 0, 10)});
+  }
+  // Iterative DFS: edges to a node on the stack are back edges (reversed).
+  enum : char { kNew, kOnStack, kDone };
+  std::vector<char> state(n, kNew);
+  std::vector<std::vector<std::pair<int, int>>> dag(n);
+  std::vector<std::pair<int, std::size_t>> stack;
+  for (std::size_t root = 0; root < n; ++root) {
+    if (state[root] != kNew) continue;
+    stack.push_back({int(root), 0});
+    state[root] = kOnStack;
+    while (!stack.empty()) {
+      auto& [v, i] = stack.back();
+      if (i < out[v].size()) {
+        auto [h, len] = out[v][i++];
+        if (state[h] == kOnStack) {
+          dag[h].push_back({v, len});
+        } else {
+          dag[v].push_back({h, len});
+          if (state[h] == kNew) {
+            state[h] = kOnStack;
+            stack.push_back({h, 0});
+          }
+        }
+      } else {
+        state[v] = kDone;
+        stack.pop_back();
+      }
+    }
+  }
+  // Longest-path ranks in topological order (Kahn).
+  std::vector<int> indeg(n, 0), rank(n, 0), queue;
+  for (const auto& adj : dag)
+    for (auto [h, len] : adj) ++indeg[h];
+  for (std::size_t v = 0; v < n; ++v)
+    if (indeg[v] == 0) queue.push_back(int(v));
+  for (std::size_t qi = 0; qi < queue.size(); ++qi) {
+    int v = queue[qi];
+    for (auto [h, len] : dag[v]) {
+      rank[h] = std::max(rank[h], rank[v] + len);
+      if (--indeg[h] == 0) queue.push_back(h);
+    }
+  }
+  std::size_t work = n;
+  for (const GraphEdge& e : spec.edges) {
+    if (e.tail < 0 || e.head < 0 || std::size_t(e.tail) >= n || std::size_t(e.head) >= n) continue;
+    int span = std::abs(rank[e.head] - rank[e.tail]);
+    work += std::size_t(std::max(span - 1, 0)) + 1;
+  }
+  return work;
+}
+
 GraphLayout layout_graph(const GraphSpec& spec) {
   check_node_count(spec.nodes.size());
   check_edge_count(spec.edges.size());
   for (const auto& e : spec.edges)
     if (e.tail < 0 || e.head < 0 || std::size_t(e.tail) >= spec.nodes.size() || std::size_t(e.head) >= spec.nodes.size())
       diagram_error("internal error: edge end out of range");
+  if (std::size_t work = layout_work(spec); work > kMaxLayoutWork)
+    diagram_error("diagram too complex to lay out (" + std::to_string(work) + " layout items, the limit is " +
+                  std::to_string(kMaxLayoutWork) + ")");
 
   std::lock_guard<std::mutex> lock(graphviz_mutex());
   GVC_t* gvc = context();
   if (!gvc) diagram_error("graph layout is not available");
+  // Graphviz sets up some state during its first layout, and that first
+  // layout comes out slightly different from later ones. One small warm-up
+  // layout keeps every real one identical for identical input.
+  static bool warmed_up = false;
+  if (!warmed_up) {
+    warmed_up = true;
+    GraphSpec w;
+    w.nodes = {{40, 20, NodeShape::Box, 0}, {40, 20, NodeShape::Ellipse, -1}};
+    w.edges = {{0, 1, 30, 14}};
+    w.clusters = {{-1, 30, 14, true}};
+    w.edges[0].head_cluster = -1;
+    run_dot(gvc, w);
+  }
+  return run_dot(gvc, spec);
+}
 
+namespace {
+
+GraphLayout run_dot(GVC_t* gvc, const GraphSpec& spec) {
   Agraph_t* g = agopen(cs("g"), Agdirected, nullptr);
   if (!g) diagram_error("graph layout is not available");
   GraphGuard guard{gvc, g};
@@ -272,5 +355,7 @@ GraphLayout layout_graph(const GraphSpec& spec) {
   }
   return out;
 }
+
+}  // namespace
 
 }  // namespace inkleaf::mermaid

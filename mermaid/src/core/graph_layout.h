@@ -8,6 +8,7 @@
 // for Graphviz).
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "core/svg.h"
@@ -81,8 +82,16 @@ struct GraphLayout {
   std::vector<Box> clusters;       // by cluster index
 };
 
-// Throws DiagramError for too many nodes/edges or a failed layout.
+// Throws DiagramError for too many nodes/edges, a graph whose layout would
+// take too long (see layout_work), or a failed layout.
 GraphLayout layout_graph(const GraphSpec& spec);
+
+// An estimate of the layout's size: nodes plus the virtual nodes that long
+// edges become, from a longest-path ranking of the graph with its cycles
+// broken. dot's time grows faster than linearly with it, so layout_graph
+// refuses graphs above kMaxLayoutWork.
+std::size_t layout_work(const GraphSpec& spec);
+inline constexpr std::size_t kMaxLayoutWork = 10000;
 
 // The point of a Bezier chain at its middle (by segment), for placing things
 // on an edge; and the direction the chain leaves p0 / enters its last point.

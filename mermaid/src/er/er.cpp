@@ -394,7 +394,7 @@ Svg render_er(const Source& src, const Palette& pal) {
     Point c = lay.nodes[i];
     double l = c.x - b.w / 2, t = c.y - b.h / 2;
     std::string stroke = st.stroke.empty() ? pal.node_border : st.stroke;
-    std::string color = st.color.empty() ? pal.node_text : st.color;
+    std::string color = text_color_on(st.fill, st.color, pal);
     Paint outline(st.fill.empty() ? pal.node_fill : st.fill, stroke, st.stroke_width >= 0 ? st.stroke_width : 1);
     w.rect(l, t, b.w, b.h, outline);
     TextStyle ns = label_style(pal, pal.font_size, color);
@@ -404,7 +404,8 @@ Svg render_er(const Source& src, const Palette& pal) {
     for (std::size_t k = 0; k < e.attributes.size(); ++k) {
       const Attribute& a = e.attributes[k];
       double rh = b.row_h[k];
-      w.rect(l, y, b.w, rh, Paint(k % 2 == 0 ? pal.node_fill_alt : pal.node_fill, stroke, 0.5));
+      std::string row_fill = !st.fill.empty() ? st.fill : k % 2 == 0 ? pal.node_fill_alt : pal.node_fill;
+      w.rect(l, y, b.w, rh, Paint(row_fill, stroke, 0.5));
       const std::string* parts[4] = {&a.type, &a.name, &a.keys, &a.comment};
       double x = l;
       for (int col = 0; col < 4; ++col) {

@@ -288,7 +288,9 @@ Svg render_flowchart(const Source& src, const Palette& pal) {
     }
     spec.edges.push_back(ge);
     // A subgraph whose members link outside keeps the graph's direction.
-    int ea = a.cluster >= 0 ? a.cluster : ca, eb = b.cluster >= 0 ? b.cluster : cb;
+    // (An edge to the subgraph itself is not a member's link.)
+    int ea = a.cluster >= 0 ? fc.subgraphs[a.cluster].parent : ca;
+    int eb = b.cluster >= 0 ? fc.subgraphs[b.cluster].parent : cb;
     for (int s = ea, d = 0; s >= 0 && d <= kMaxNesting + 1; s = fc.subgraphs[s].parent, ++d)
       if (!inside(eb, s)) linked_out[s] = true;
     for (int s = eb, d = 0; s >= 0 && d <= kMaxNesting + 1; s = fc.subgraphs[s].parent, ++d)
@@ -308,13 +310,7 @@ Svg render_flowchart(const Source& src, const Palette& pal) {
     const Box& bx = lay.clusters[i];
     StyleProps st = class_style(fc, fc.subgraphs[i].classes, fc.subgraphs[i].style, false);
     w.rect(bx.x, bx.y, bx.w, bx.h, paint_of(st, pal.cluster_fill, pal.cluster_border, 1));
-    if (!fc.subgraphs[i].title.empty()) {
-      TextStyle ts = label_style(pal, pal.font_size, st.color.empty() ? pal.cluster_text : st.color);
-      ts.bold = st.bold;
-      w.text_block(bx.x + bx.w / 2, bx.y + 4 + titles[i].height / 2, titles[i].lines, ts);
-    }
   }
-
   std::vector<StyleProps> edge_styles(fc.edges.size());
   for (std::size_t i = 0; i < fc.edges.size(); ++i) {
     const Edge& e = fc.edges[i];
@@ -335,6 +331,20 @@ Svg render_flowchart(const Source& src, const Palette& pal) {
     draw_edge(w, lay.edges[i].points, es);
   }
 
+  // Titles over the edges, on the cluster's own fill, so a line passing
+  // through the title band does not cross the text.
+  for (int i = 0; i < nsub; ++i) {
+    if (fc.subgraphs[i].title.empty()) continue;
+    const Box& bx = lay.clusters[i];
+    StyleProps st = class_style(fc, fc.subgraphs[i].classes, fc.subgraphs[i].style, false);
+    TextStyle ts = label_style(pal, pal.font_size, st.fill.empty() && st.color.empty() ? pal.cluster_text
+                                                                               : text_color_on(st.fill, st.color, pal));
+    ts.bold = st.bold;
+    Paint bg(st.fill.empty() ? pal.cluster_fill : st.fill);
+    if (st.opacity >= 0) bg.fill_opacity = st.opacity;
+    draw_label_box(w, {bx.x + bx.w / 2, bx.y + 4 + titles[i].height / 2}, titles[i], ts, bg.fill, 3, 1);
+  }
+
   for (std::size_t k = 0; k < spec.nodes.size(); ++k) {
     int m = model_of[k];
     if (m < 0) continue;
@@ -347,7 +357,7 @@ Svg render_flowchart(const Source& src, const Palette& pal) {
     }
     draw_shape(w, n.shape, lay.nodes[k], spec.nodes[k].width, spec.nodes[k].height, paint);
     if (!boxes[k].text.lines.empty()) {
-      TextStyle ts = label_style(pal, pal.font_size, st.color);
+      TextStyle ts = label_style(pal, pal.font_size, text_color_on(st.fill, st.color, pal));
       ts.bold = st.bold;
       ts.italic = st.italic;
       w.text_block(lay.nodes[k].x, lay.nodes[k].y, boxes[k].text.lines, ts);

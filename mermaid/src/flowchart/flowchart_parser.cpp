@@ -571,9 +571,25 @@ Flowchart parse(const Source& src) {
   }
   // accDescr { ... } blocks span lines.
   bool in_acc_block = false;
-  for (const Source::Line& l : src.lines) {
+  // A quoted text may span lines ("`markdown strings`" often do): such a
+  // line is joined with the following ones until its quotes balance.
+  std::string joined;
+  auto odd_quotes = [](std::string_view t) { return std::count(t.begin(), t.end(), '"') % 2 == 1; };
+  for (std::size_t li = 0; li < src.lines.size(); ++li) {
+    const Source::Line& l = src.lines[li];
     ps.line = l.number;
     std::string_view text = l.text;
+    if (!in_acc_block && odd_quotes(text)) {
+      joined = l.text;
+      bool odd = true;
+      while (odd && li + 1 < src.lines.size()) {
+        const std::string& next = src.lines[++li].text;
+        joined += '\n';
+        joined += next;
+        odd = odd != odd_quotes(next);
+      }
+      text = joined;
+    }
     if (in_acc_block) {
       if (text.find('}') != std::string_view::npos) in_acc_block = false;
       continue;

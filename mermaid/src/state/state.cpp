@@ -209,7 +209,9 @@ Svg render_state(const Source& src, const Palette& pal) {
     double th = titles[c].height + 10;
     w.line({b.x, b.y + th}, {b.x + b.w, b.y + th}, Paint({}, p.stroke, 1));
     w.text_block(b.x + b.w / 2, b.y + th / 2, titles[c].lines,
-                 label_style(pal, pal.font_size, st.color.empty() ? pal.cluster_text : st.color));
+                 label_style(pal, pal.font_size, st.fill.empty() && st.color.empty()
+                                                     ? pal.cluster_text
+                                                     : text_color_on(st.fill, st.color, pal)));
     for (int rc : region_cluster[c]) {
       const Box& r = lay.clusters[rc];
       Paint dp({}, pal.cluster_border, 1);
@@ -254,7 +256,7 @@ Svg render_state(const Source& src, const Palette& pal) {
         Paint p(fill, stroke, st.stroke_width >= 0 ? st.stroke_width : 1);
         p.dash = st.dash;
         w.rect(c.x - bw / 2, c.y - bh / 2, bw, bh, p, 6);
-        TextStyle ts = label_style(pal, pal.font_size, st.color);
+        TextStyle ts = label_style(pal, pal.font_size, text_color_on(st.fill, st.color, pal));
         ts.bold = st.bold;
         ts.italic = st.italic;
         const StateBox& b = boxes[si];
