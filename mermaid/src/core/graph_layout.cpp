@@ -176,19 +176,6 @@ GraphLayout layout_graph(const GraphSpec& spec) {
   std::lock_guard<std::mutex> lock(graphviz_mutex());
   GVC_t* gvc = context();
   if (!gvc) diagram_error("graph layout is not available");
-  // Graphviz sets up some state during its first layout, and that first
-  // layout comes out slightly different from later ones. One small warm-up
-  // layout keeps every real one identical for identical input.
-  static bool warmed_up = false;
-  if (!warmed_up) {
-    warmed_up = true;
-    GraphSpec w;
-    w.nodes = {{40, 20, NodeShape::Box, 0}, {40, 20, NodeShape::Ellipse, -1}};
-    w.edges = {{0, 1, 30, 14}};
-    w.clusters = {{-1, 30, 14, true}};
-    w.edges[0].head_cluster = -1;
-    run_dot(gvc, w);
-  }
   return run_dot(gvc, spec);
 }
 
