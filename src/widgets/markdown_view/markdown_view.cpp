@@ -185,6 +185,7 @@ void MarkdownViewState::rebuild() {
   doc_ = mdv::Document::build(text_, options_, colors_);
   laid_ = false;
   selection_.reset();
+  pending_reveal_.reset();
 }
 
 void MarkdownViewState::set_text(std::string text) {

@@ -122,5 +122,59 @@ TEST(BadInputText, WideTableScrollsHorizontally) {
   EXPECT_TRUE(s.document()->scroll_table(0, 500));
 }
 
+// Random mixes of Markdown fragments: every query at every offset answers
+// without crashing, and the answers stay inside the texts.
+TEST(BadInputText, RandomFragmentsAnswerEveryQuery) {
+  const char* frags[] = {"# h\n", "*a*", "**b**", "`c`", "~~d~~", "[l](http://x)", "<http://y>", "\n\n", "\n",
+                         "> ", "- ", "1. ", "- [ ] ", "```\n", "```py\n", "    ", "| a | b |\n|---|:-:|\n",
+                         "| 1 | 2 |\n", "---\n", "$x$", "$$\n", "[^1]", "[^1]: n\n", "&amp;", "\\*", "é",
+                         "中文", "😀", "\r\n", "<b>", "  \n", "![i](p.png)", "\t", std::string_view("\0", 1).data()};
+  std::uint32_t seed = 12345;
+  auto rnd = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int doc = 0; doc < 150; ++doc) {
+    std::string md;
+    int n = 1 + static_cast<int>(rnd() % 40);
+    for (int k = 0; k < n; ++k) {
+      std::size_t f = rnd() % std::size(frags);
+      if (f == std::size(frags) - 1) md.push_back('\0');
+      else md += frags[f];
+      if (rnd() % 3 == 0) md += "word ";
+    }
+    MarkdownViewState s(md);
+    double h = s.layout_for_width(120 + rnd() % 600);
+    const std::string& ren = s.rendered_text();
+    for (std::size_t i = 0; i <= ren.size(); ++i) {
+      auto src = s.rendered_to_source(i);
+      if (src) ASSERT_LE(*src, md.size()) << md;
+    }
+    for (std::size_t a = 0; a <= md.size(); a += 1 + rnd() % 3)
+      for (std::size_t b = a; b <= md.size(); b += 1 + rnd() % 7) {
+        auto r = s.source_to_rendered({a, b});
+        if (r) {
+          ASSERT_LT(r->start, r->end) << md;
+          ASSERT_LE(r->end, ren.size()) << md;
+          ASSERT_TRUE(s.split_by_block(*r)) << md;
+          (void)s.range_rect(*r);
+        }
+      }
+    for (double y = -5; y < h + 20; y += 7) {
+      auto src = s.hit_test_document({static_cast<double>(rnd() % 700), y});
+      if (src) ASSERT_LE(*src, md.size()) << md;
+    }
+    QImage img(300, 200, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    mdv::PaintState st;
+    st.colors = &s.colors();
+    if (!ren.empty()) {
+      s.select_range({0, ren.size()});
+      st.selection = s.selection();
+    }
+    s.document()->paint(p, QRectF(0, 0, 300, h), st);
+  }
+}
+
 }  // namespace
 }  // namespace inkleaf::kit
