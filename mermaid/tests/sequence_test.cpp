@@ -39,12 +39,21 @@ TEST(SequenceParser, ParticipantsAliasesAndOrder) {
   EXPECT_EQ(d.participants[1].kind, sq::ParticipantKind::Actor);
   EXPECT_EQ(d.participants[1].label, "Alice");
   EXPECT_EQ(d.participants[2].id, "API");
+  EXPECT_EQ(d.participants[2].kind, sq::ParticipantKind::Boundary);
   EXPECT_EQ(d.participants[3].id, "C");
   EXPECT_EQ(d.participants[4].box, 0);
   ASSERT_EQ(d.boxes.size(), 1u);
   EXPECT_EQ(d.boxes[0].label, "Team");
   ASSERT_TRUE(d.boxes[0].color.has_value());
   EXPECT_EQ(d.boxes[0].color->hex(), "#00ffff");
+
+  sq::SequenceDiagram typed = parse(
+      "sequenceDiagram\nparticipant D@{ type: database, alias: \"Main store\" }\n"
+      "participant Q as Jobs@{ \"type\" : \"queue\" }\n");
+  EXPECT_EQ(typed.participants[0].kind, sq::ParticipantKind::Database);
+  EXPECT_EQ(typed.participants[0].label, "Main store");
+  EXPECT_EQ(typed.participants[1].kind, sq::ParticipantKind::Queue);
+  EXPECT_EQ(typed.participants[1].label, "Jobs");
 }
 
 TEST(SequenceParser, EveryArrowKind) {
@@ -198,6 +207,8 @@ TEST(SequenceErrors, OneLineWithLineNumber) {
       {"sequenceDiagram\nrect nocolour\nend", "syntax error on line 2: 'rect' needs a colour such as rgb(200, 220, 255)"},
       {"sequenceDiagram\nbox\nA->>B: x\nend", "syntax error on line 3: only participants may be declared inside a box"},
       {"sequenceDiagram\nautonumber x", "syntax error on line 2: autonumber takes a whole start number and step"},
+      {"sequenceDiagram\nparticipant X@{ \"type\": \"blob\" }", "syntax error on line 2: unknown participant type 'blob'"},
+      {"sequenceDiagram\nparticipant X@{ \"type\": ", "syntax error on line 2: the '@{' after the participant is not closed with '}'"},
       {"sequenceDiagram\ncreate thing X", "syntax error on line 2: expected 'participant' or 'actor' after 'create'"},
       {"---\ntitle: t\n---\nsequenceDiagram\nA->>B: x\nfoo", "syntax error on line 6: unrecognised statement 'foo'"},
   };

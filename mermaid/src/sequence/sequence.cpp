@@ -15,29 +15,81 @@ void draw_actor(SvgWriter& w, const ActorGeometry& a, double top, double row_h, 
   ts.family = pal.font_family;
   ts.size = pal.font_size;
   ts.color = pal.node_text;
-  if (a.kind == ParticipantKind::Actor) {
-    Paint p;
-    p.stroke = pal.node_border;
-    p.fill = pal.node_fill;
-    p.stroke_width = 2;
-    double fig_top = top + row_h - a.h;  // figures sit on the row's lower edge
-    double cx = a.cx;
-    w.circle(cx, fig_top + 9, 8, p);
+  const double cx = a.cx;
+  Paint shape;
+  shape.fill = pal.node_fill;
+  shape.stroke = pal.node_border;
+  shape.stroke_width = 1.5;
+  if (is_figure(a.kind)) {
+    const double fig_top = top + row_h - a.h;  // figures sit on the row's lower edge
+    Paint fig = shape;
+    fig.stroke_width = 2;
     Paint l{{}, pal.node_border, 2};
-    w.line({cx, fig_top + 17}, {cx, fig_top + 31}, l);
-    w.line({cx - 13, fig_top + 22}, {cx + 13, fig_top + 22}, l);
-    w.line({cx, fig_top + 31}, {cx - 11, fig_top + 42}, l);
-    w.line({cx, fig_top + 31}, {cx + 11, fig_top + 42}, l);
+    switch (a.kind) {
+      case ParticipantKind::Boundary:
+        w.line({cx - 17, fig_top + 9}, {cx - 17, fig_top + 35}, l);
+        w.line({cx - 17, fig_top + 22}, {cx - 7, fig_top + 22}, l);
+        w.circle(cx + 6, fig_top + 22, 13, fig);
+        break;
+      case ParticipantKind::Control:
+        w.circle(cx, fig_top + 24, 14, fig);
+        w.polyline({{cx + 5, fig_top + 5}, {cx - 2, fig_top + 10}, {cx + 5, fig_top + 15}}, l);
+        break;
+      case ParticipantKind::Entity:
+        w.circle(cx, fig_top + 20, 14, fig);
+        w.line({cx - 14, fig_top + 38}, {cx + 14, fig_top + 38}, l);
+        break;
+      default:  // the stick figure
+        w.circle(cx, fig_top + 9, 8, fig);
+        w.line({cx, fig_top + 17}, {cx, fig_top + 31}, l);
+        w.line({cx - 13, fig_top + 22}, {cx + 13, fig_top + 22}, l);
+        w.line({cx, fig_top + 31}, {cx - 11, fig_top + 42}, l);
+        w.line({cx, fig_top + 31}, {cx + 11, fig_top + 42}, l);
+        break;
+    }
     ts.color = pal.text;
     w.text_block(cx, fig_top + 44 + 3 + a.label.height / 2, a.label.lines, ts);
     return;
   }
-  Paint p;
-  p.fill = pal.node_fill;
-  p.stroke = pal.node_border;
-  p.stroke_width = 1.5;
-  w.rect(a.cx - a.w / 2, top, a.w, row_h, p, 3);
-  w.text_block(a.cx, top + row_h / 2, a.label.lines, ts);
+  const double x0 = cx - a.w / 2, x1 = cx + a.w / 2, bottom = top + row_h;
+  double text_cy = top + row_h / 2;
+  switch (a.kind) {
+    case ParticipantKind::Database: {
+      const double rx = a.w / 2, ry = 7;
+      std::string arc = " A" + fmt_num(rx) + "," + fmt_num(ry) + " 0 0 ";
+      w.path("M" + fmt_num(x0) + "," + fmt_num(top + ry) + arc + "1 " + fmt_num(x1) + "," + fmt_num(top + ry) +
+                 " L" + fmt_num(x1) + "," + fmt_num(bottom - ry) + arc + "1 " + fmt_num(x0) + "," +
+                 fmt_num(bottom - ry) + " Z",
+             shape);
+      Paint rim = shape;
+      rim.fill.clear();
+      w.path("M" + fmt_num(x0) + "," + fmt_num(top + ry) + arc + "0 " + fmt_num(x1) + "," + fmt_num(top + ry), rim);
+      text_cy += ry / 2;
+      break;
+    }
+    case ParticipantKind::Collections:
+      w.rect(x0 + 5, top, a.w - 5, row_h - 5, shape, 3);
+      w.rect(x0, top + 5, a.w - 5, row_h - 5, shape, 3);
+      text_cy = top + 5 + (row_h - 5) / 2;
+      break;
+    case ParticipantKind::Queue: {
+      const double rx = 8, ry = row_h / 2;
+      std::string arc = " A" + fmt_num(rx) + "," + fmt_num(ry) + " 0 0 ";
+      w.path("M" + fmt_num(x0 + rx) + "," + fmt_num(top) + " L" + fmt_num(x1 - rx) + "," + fmt_num(top) + arc +
+                 "1 " + fmt_num(x1 - rx) + "," + fmt_num(bottom) + " L" + fmt_num(x0 + rx) + "," +
+                 fmt_num(bottom) + arc + "1 " + fmt_num(x0 + rx) + "," + fmt_num(top) + " Z",
+             shape);
+      Paint rim = shape;
+      rim.fill.clear();
+      w.path("M" + fmt_num(x1 - rx) + "," + fmt_num(top) + arc + "0 " + fmt_num(x1 - rx) + "," + fmt_num(bottom),
+             rim);
+      break;
+    }
+    default:
+      w.rect(x0, top, a.w, row_h, shape, 3);
+      break;
+  }
+  w.text_block(cx, text_cy, a.label.lines, ts);
 }
 
 std::string color_text(const charts::Color& c) { return c.hex(); }

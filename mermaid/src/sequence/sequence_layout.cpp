@@ -74,7 +74,7 @@ SequenceLayout layout_sequence(const SequenceDiagram& d, const Palette& pal) {
     a.kind = d.participants[i].kind;
     a.label = measure_label(d.participants[i].label, fs);
     a.w = std::max(kActorMinW, a.label.width + 2 * kActorPadX);
-    a.h = a.kind == ParticipantKind::Actor ? kFigureH + a.label.height + 6 : std::max(46.0, a.label.height + 2 * kActorPadY);
+    a.h = is_figure(a.kind) ? kFigureH + a.label.height + 6 : std::max(46.0, a.label.height + 2 * kActorPadY);
     row_h = std::max(row_h, a.h);
   }
   L.actor_h = row_h;
@@ -188,7 +188,7 @@ SequenceLayout layout_sequence(const SequenceDiagram& d, const Palette& pal) {
           r.b = {m.to, rightward ? left_off(m.to) : right_off(m.to)};
           if (creates) {
             const ActorGeometry& a = L.actors[std::size_t(m.to)];
-            double half = a.kind == ParticipantKind::Actor ? 16 : a.w / 2;
+            double half = is_figure(a.kind) ? 16 : a.w / 2;
             r.b.off = rightward ? -half : half;
           }
           double need = g.text.width + 2 * kLabelPad + num_room;
@@ -347,7 +347,9 @@ SequenceLayout layout_sequence(const SequenceDiagram& d, const Palette& pal) {
   for (std::size_t i = 0; i + 1 < n; ++i) {
     gap[i] = L.actors[i].w / 2 + L.actors[i + 1].w / 2 + kActorGap;
     int b1 = d.participants[i].box, b2 = d.participants[i + 1].box;
-    if (b1 != b2) gap[i] += (b1 >= 0) + (b2 >= 0) ? 2 * kBoxPad : 0;
+    // Neighbours in different boxes leave room for each box's padding, and a
+    // little air between two boxes.
+    if (b1 != b2) gap[i] += kBoxPad * double((b1 >= 0) + (b2 >= 0)) + (b1 >= 0 && b2 >= 0 ? 8 : 0);
   }
   std::stable_sort(cons.begin(), cons.end(), [](const Constraint& x, const Constraint& y2) {
     return x.b - x.a < y2.b - y2.a;

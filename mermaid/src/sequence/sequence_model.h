@@ -16,7 +16,15 @@ namespace inkleaf::mermaid::sequence {
 
 inline constexpr std::size_t kMaxEvents = 20000;  // every statement that draws something
 
-enum class ParticipantKind { Participant, Actor };
+// Participant shapes: a box, a stick figure, or one of the types given as
+// `participant X@{ "type": "database" }`.
+enum class ParticipantKind { Participant, Actor, Boundary, Control, Entity, Database, Collections, Queue };
+
+// True for the kinds drawn as a small figure with the name beneath it.
+inline bool is_figure(ParticipantKind k) {
+  return k == ParticipantKind::Actor || k == ParticipantKind::Boundary || k == ParticipantKind::Control ||
+         k == ParticipantKind::Entity;
+}
 
 struct Participant {
   std::string id;

@@ -162,9 +162,16 @@ class Parser {
   }
 
   bool declare(std::string_view rest, ParticipantKind kind) {
-    // Drop an `@{ … }` metadata suffix; its shape types draw as plain boxes.
+    // An `@{ "type": "database", "alias": "Store" }` suffix.
+    std::string meta_alias;
     std::size_t meta = rest.find("@{");
-    if (meta != std::string_view::npos) rest = trim(rest.substr(0, meta));
+    if (meta != std::string_view::npos) {
+      std::string_view body = rest.substr(meta + 2);
+      std::size_t close = body.rfind('}');
+      if (close == std::string_view::npos) return fail("the '@{' after the participant is not closed with '}'");
+      read_metadata(body.substr(0, close), kind, meta_alias);
+      rest = trim(rest.substr(0, meta));
+    }
     std::string_view id = rest, alias;
     for (std::size_t i = 0; i + 3 < rest.size() + 1; ++i) {
       if ((rest[i] == ' ' || rest[i] == '\t') && i + 3 <= rest.size() &&
@@ -184,7 +191,38 @@ class Parser {
     Participant& part = d_.participants[std::size_t(p)];
     part.kind = kind;
     if (!alias.empty()) part.label = label(alias);
+    else if (!meta_alias.empty()) part.label = label(meta_alias);
     if (existed && in_box() && part.box < 0) part.box = int(d_.boxes.size()) - 1;
+    return true;
+  }
+
+  // Reads `key: value` pairs (either side optionally quoted) separated by
+  // commas; only "type" and "alias" matter, other keys are ignored.
+  bool read_metadata(std::string_view body, ParticipantKind& kind, std::string& alias) {
+    for (std::string_view pair : split(body, ',')) {
+      std::size_t colon = pair.find(':');
+      if (colon == std::string_view::npos) continue;
+      std::string_view key = unquote(trim(pair.substr(0, colon)));
+      std::string_view value = unquote(trim(pair.substr(colon + 1)));
+      if (key == "alias") {
+        alias = std::string(value);
+      } else if (key == "type") {
+        static const std::pair<std::string_view, ParticipantKind> kTypes[] = {
+            {"participant", ParticipantKind::Participant}, {"actor", ParticipantKind::Actor},
+            {"boundary", ParticipantKind::Boundary},       {"control", ParticipantKind::Control},
+            {"entity", ParticipantKind::Entity},           {"database", ParticipantKind::Database},
+            {"collections", ParticipantKind::Collections}, {"queue", ParticipantKind::Queue},
+        };
+        bool known = false;
+        for (const auto& [name, k] : kTypes) {
+          if (charts::iequals(value, name)) {
+            kind = k;
+            known = true;
+          }
+        }
+        if (!known) return fail("unknown participant type '" + sanitize_utf8(value.substr(0, 40)) + "'");
+      }
+    }
     return true;
   }
 
