@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMenu>
@@ -590,6 +591,19 @@ void MarkdownView::mousePressEvent(QMouseEvent* e) {
   press_pos_ = e->position().toPoint();
   press_button_ = e->button();
   press_link_ = link_at(dp);
+  if (e->button() == Qt::LeftButton && double_click_ms_ >= 0 &&
+      QDateTime::currentMSecsSinceEpoch() - double_click_ms_ <= QApplication::doubleClickInterval() &&
+      (e->position().toPoint() - double_click_pos_).manhattanLength() <= QApplication::startDragDistance()) {
+    // Triple click: the whole text block.
+    double_click_ms_ = -1;
+    if (auto r = state_->document()->hit_rendered(dp, true)) {
+      TextRange b = state_->document()->block_of(*r);
+      anchor_ = b.start;
+      state_->set_selection_internal(b.empty() ? std::nullopt : std::optional<TextRange>(b));
+    }
+    e->accept();
+    return;
+  }
   if (e->button() == Qt::LeftButton) {
     auto r = state_->document()->hit_rendered(dp, true);
     if (e->modifiers() & Qt::ShiftModifier && anchor_ && r) {
@@ -675,6 +689,8 @@ void MarkdownView::mouseDoubleClickEvent(QMouseEvent* e) {
   if (!state_ || e->button() != Qt::LeftButton) return;
   auto r = state_->document()->hit_rendered(to_document(e->position().toPoint()), true);
   if (!r) return;
+  double_click_ms_ = QDateTime::currentMSecsSinceEpoch();
+  double_click_pos_ = e->position().toPoint();
   TextRange w = state_->document()->word_at(*r);
   anchor_ = w.start;
   state_->set_selection_internal(w.empty() ? std::nullopt : std::optional<TextRange>(w));

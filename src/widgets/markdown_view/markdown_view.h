@@ -404,6 +404,8 @@ class MarkdownView : public QAbstractScrollArea {
   std::optional<PressedLink> press_link_;
   Qt::MouseButton press_button_ = Qt::NoButton;
   int last_width_ = -1;
+  qint64 double_click_ms_ = -1;  // time of the last double click (triple click selects the block)
+  QPoint double_click_pos_;
 };
 
 }  // namespace inkleaf::kit

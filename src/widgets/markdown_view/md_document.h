@@ -194,6 +194,8 @@ class Document {
   std::optional<std::vector<BlockSegment>> split(TextRange r) const;
   // Rendered offset range of a word around r (double click).
   TextRange word_at(std::size_t r) const;
+  // Rendered range of the text block holding r.
+  TextRange block_of(std::size_t r) const;
 
   std::vector<Unit> units_;
   std::vector<Block> blocks_;

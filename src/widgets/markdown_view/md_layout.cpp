@@ -1119,6 +1119,12 @@ std::optional<std::vector<BlockSegment>> Document::split(TextRange r) const {
   return out;
 }
 
+TextRange Document::block_of(std::size_t r) const {
+  int ui = unit_for_rendered(r);
+  if (ui < 0) return {r, r};
+  return unit_range(static_cast<std::size_t>(ui));
+}
+
 TextRange Document::word_at(std::size_t r) const {
   std::string_view s(rendered_);
   auto is_word = [&](std::size_t i) {

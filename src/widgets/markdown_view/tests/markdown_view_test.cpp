@@ -318,6 +318,13 @@ TEST(MarkdownView, MouseSelectionAndCopy) {
   QApplication::clipboard()->clear();
   QTest::keyClick(&v, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("beta "));
+  // Double click: the word; a third click: the whole block.
+  QPoint gp(static_cast<int>(g->center().x()), static_cast<int>(g->center().y()));
+  QTest::mouseDClick(v.viewport(), Qt::LeftButton, {}, gp);
+  EXPECT_EQ(s.selected_text(), "gamma");
+  QTest::mousePress(v.viewport(), Qt::LeftButton, {}, gp);
+  QTest::mouseRelease(v.viewport(), Qt::LeftButton, {}, gp);
+  EXPECT_EQ(s.selected_text(), "alpha beta gamma");
 }
 
 // ---- extensions ----------------------------------------------------------------
