@@ -107,7 +107,9 @@ TEST(BadInputText, NulAndInvalidUtf8StayVisible) {
   // Every rendered offset maps back into the source.
   for (std::size_t i = 0; i < r.size(); ++i) {
     auto src = s.rendered_to_source(i);
-    if (src) EXPECT_LE(*src, s.text().size());
+    if (src) {
+      EXPECT_LE(*src, s.text().size());
+    }
   }
 }
 
@@ -148,7 +150,9 @@ TEST(BadInputText, RandomFragmentsAnswerEveryQuery) {
     const std::string& ren = s.rendered_text();
     for (std::size_t i = 0; i <= ren.size(); ++i) {
       auto src = s.rendered_to_source(i);
-      if (src) ASSERT_LE(*src, md.size()) << md;
+      if (src) {
+        ASSERT_LE(*src, md.size()) << md;
+      }
     }
     for (std::size_t a = 0; a <= md.size(); a += 1 + rnd() % 3)
       for (std::size_t b = a; b <= md.size(); b += 1 + rnd() % 7) {
@@ -162,7 +166,9 @@ TEST(BadInputText, RandomFragmentsAnswerEveryQuery) {
       }
     for (double y = -5; y < h + 20; y += 7) {
       auto src = s.hit_test_document({static_cast<double>(rnd() % 700), y});
-      if (src) ASSERT_LE(*src, md.size()) << md;
+      if (src) {
+        ASSERT_LE(*src, md.size()) << md;
+      }
     }
     QImage img(300, 200, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
