@@ -223,6 +223,20 @@ TEST_F(Fixture, WalkingTheWholeListCreatesEachItemOnce) {
   EXPECT_LT(list.lastLaidOut() - list.firstLaidOut(), 12);
 }
 
+TEST(VirtualListEmpty, EmptyItemsAreNotAllMadeAtOnce) {
+  VirtualList list;
+  list.setSmoothScrolling(false);
+  list.setItemFactory([](int) { return new QWidget; });  // measures 0 px
+  list.resize(200, 200);
+  list.show();
+  list.setItemCount(100000);
+  list.layoutNow();
+  EXPECT_LE(list.createdCount(), 1000);
+  list.scrollTo(50000, 0);
+  list.scrollBy(-10);
+  EXPECT_LE(list.createdCount(), 4000);
+}
+
 TEST(VirtualListEmpty, NoItems) {
   VirtualList list;
   list.resize(200, 200);

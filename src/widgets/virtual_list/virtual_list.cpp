@@ -13,6 +13,9 @@ namespace inkleaf::kit {
 namespace {
 constexpr int kDefaultEstimate = 160;
 constexpr int kLineStep = 48;
+// A layout places at most this many items (a run of empty items must not
+// make every widget of the list at once).
+constexpr int kMaxLaidOut = 1000;
 }  // namespace
 
 VirtualList::VirtualList(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -188,15 +191,18 @@ void VirtualList::normalizeTop(int width) {
   // Walks with real measurements: an offset that reaches past an item moves
   // into the next one by that item's actual height.
   top_.item = std::clamp(top_.item, 0, count_ - 1);
-  while (top_.offset < 0) {
-    if (top_.item == 0) {
+  for (int walked = 0; top_.offset < 0; ++walked) {
+    if (top_.item == 0 || walked >= kMaxLaidOut) {
       top_.offset = 0;
       break;
     }
     --top_.item;
     top_.offset += ensureMeasured(top_.item, width);
   }
-  while (top_.item < count_ - 1 && top_.offset >= ensureMeasured(top_.item, width)) {
+  // An offset of 0 stays on its item even when the item is empty.
+  for (int walked = 0; top_.item < count_ - 1 && top_.offset > 0 &&
+                       top_.offset >= ensureMeasured(top_.item, width) && walked < kMaxLaidOut;
+       ++walked) {
     top_.offset -= ensureMeasured(top_.item, width);
     ++top_.item;
   }
@@ -235,7 +241,8 @@ void VirtualList::doLayout() {
 
     int y = -top_.offset;
     int i = top_.item;
-    while (i < count_ && (y < height + overdraw_ || i == top_.item)) {
+    while (i < count_ && (y < height + overdraw_ || i == top_.item) &&
+           int(placed.size()) < kMaxLaidOut) {
       const int ih = ensureMeasured(i, width);
       placed.push_back({i, y, ih});
       y += ih;
@@ -248,7 +255,7 @@ void VirtualList::doLayout() {
       int gap = height - bottom;
       top_.offset -= gap;
       // Walk up using real measurements.
-      while (top_.offset < 0 && top_.item > 0) {
+      for (int walked = 0; top_.offset < 0 && top_.item > 0 && walked < kMaxLaidOut; ++walked) {
         --top_.item;
         top_.offset += ensureMeasured(top_.item, width);
       }
@@ -262,7 +269,7 @@ void VirtualList::doLayout() {
   // Items above the anchor, into the overdraw margin.
   int y = -top_.offset;
   int i = top_.item - 1;
-  while (i >= 0 && y > -overdraw_) {
+  while (i >= 0 && y > -overdraw_ && top_.item - i <= kMaxLaidOut) {
     const int ih = ensureMeasured(i, width);
     y -= ih;
     placed.push_back({i, y, ih});
