@@ -62,6 +62,9 @@ TEST(ClassParse, MembersAnnotationsGenericsNamespaces) {
   EXPECT_TRUE(s.methods[0].is_static);
   EXPECT_TRUE(s.methods[1].is_abstract);
   EXPECT_EQ(s.methods[2].text, "getPoints() : List&lt;int&gt;");
+  EXPECT_EQ(cd::generics("List~List~int~~"), "List&lt;List&lt;int&gt;&gt;");
+  EXPECT_EQ(cd::generics("~String internal"), "~String internal");
+  EXPECT_EQ(cd::generics("Map~K, V~ items"), "Map&lt;K, V&gt; items");
   EXPECT_EQ(d.classes[d.index.at("Base")].annotations, std::vector<std::string>{"abstract"});
   ASSERT_EQ(d.namespaces.size(), 1u);
   EXPECT_EQ(d.classes[d.index.at("Circle")].ns, 0);

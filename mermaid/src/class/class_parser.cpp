@@ -13,12 +13,28 @@
 namespace inkleaf::mermaid::classdiagram {
 
 std::string generics(std::string_view s) {
+  // A '~' between a name and the next one opens a type parameter
+  // ("List~int", "Map~K"); any other closes the innermost open one
+  // ("int~~" closes two). A leading '~' is the package visibility.
+  auto word = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
   std::string out;
-  bool open = false;
-  for (char c : s) {
-    if (c == '~') {
-      out += open ? "&gt;" : "&lt;";  // label text: shown literally, not read as a tag
-      open = !open;
+  int open = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c != '~' || i == 0) {
+      out += c;
+      continue;
+    }
+    bool opens = word(s[i - 1]) && i + 1 < s.size() && word(s[i + 1]);
+    if (opens) {
+      out += "&lt;";  // label text: shown literally, not read as a tag
+      ++open;
+    } else if (open > 0) {
+      out += "&gt;";
+      --open;
     } else {
       out += c;
     }

@@ -94,6 +94,17 @@ std::string text_color_on(const std::string& style_fill, const std::string& styl
   } else if (f.size() == 7 && f[0] == '#') {
     for (int i = 0; i < 3; ++i) rgb[i] = hex(f[1 + 2 * i]) * 16 + hex(f[2 + 2 * i]);
   } else {
+    static const std::pair<const char*, const char*> names[] = {
+        {"white", "#ffffff"},  {"black", "#000000"},     {"red", "#ff0000"},       {"green", "#008000"},
+        {"blue", "#0000ff"},   {"yellow", "#ffff00"},    {"orange", "#ffa500"},    {"pink", "#ffc0cb"},
+        {"purple", "#800080"}, {"gray", "#808080"},      {"grey", "#808080"},      {"lightgray", "#d3d3d3"},
+        {"lightgrey", "#d3d3d3"}, {"lightblue", "#add8e6"}, {"lightgreen", "#90ee90"}, {"cyan", "#00ffff"},
+        {"magenta", "#ff00ff"}, {"navy", "#000080"},     {"teal", "#008080"},      {"lime", "#00ff00"},
+        {"gold", "#ffd700"},   {"silver", "#c0c0c0"},    {"beige", "#f5f5dc"},     {"ivory", "#fffff0"},
+    };
+    std::string lower = to_lower(f);
+    for (const auto& [name, hex_value] : names)
+      if (lower == name) return text_color_on(hex_value, {}, palette);
     return palette.node_text;
   }
   for (int c : rgb)

@@ -273,7 +273,10 @@ GraphLayout run_dot(GVC_t* gvc, const GraphSpec& spec) {
       agxset(ae, e_label, agstrdup_html(g, cs(html.c_str())));
     }
     if (!e.constraint) agxset(ae, e_constraint, cs("false"));
-    if (e.minlen != 1) agxset(ae, e_minlen, cs(std::to_string(std::clamp(e.minlen, 0, 10)).c_str()));
+    // An edge clipped at a cluster's border needs a rank more, or its end
+    // outside lands right on the border.
+    int minlen = std::clamp(e.minlen, 0, 10) + ((e.head_cluster >= 0 || e.tail_cluster >= 0) ? 1 : 0);
+    if (minlen != 1) agxset(ae, e_minlen, cs(std::to_string(minlen).c_str()));
     if (e.weight != 1) agxset(ae, e_weight, cs(std::to_string(int(std::clamp(e.weight, 0.0, 1000.0))).c_str()));
     if (e.head_cluster >= 0 && std::size_t(e.head_cluster) < clusters.size() && e_lhead)
       agxset(ae, e_lhead, agnameof(clusters[e.head_cluster]));
