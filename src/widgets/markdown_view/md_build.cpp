@@ -106,6 +106,8 @@ class Builder {
   int cell_in_row_ = 0;
   bool footnote_rule_ = false;
   int quote_depth_ = 0;
+  int footnote_depth_ = 0;
+  bool note_gap_ = false;  // the next block starts a footnote after another one
   bool keep_gap_ = false;  // the next block opens a list: normal spacing before it
 };
 
@@ -127,6 +129,8 @@ Block& Builder::new_block(BlockKind k, float before_em) {
   b.before_em = before_em;
   bool tight = in_tight_item() && !keep_gap_;
   keep_gap_ = false;
+  if (note_gap_) b.before_em = std::min(b.before_em, 0.45f);
+  note_gap_ = false;
   if (!pending_markers_.empty()) {
     b.markers = std::move(pending_markers_);
     pending_markers_.clear();
@@ -140,7 +144,7 @@ Block& Builder::new_block(BlockKind k, float before_em) {
 
 int Builder::begin_unit(Role role) {
   Unit u;
-  u.role = role;
+  u.role = role == Role::Body && footnote_depth_ > 0 ? Role::Note : role;
   u.ren_start = d_.rendered_.size();
   u.quoted = quote_depth_ > 0;
   d_.units_.push_back(std::move(u));
@@ -562,6 +566,8 @@ void Builder::run() {
         if (!footnote_rule_) {
           footnote_rule_ = true;
           new_block(BlockKind::FootnoteRule, 2.0f);
+        } else {
+          note_gap_ = true;
         }
         Frame f;
         f.kind = Frame::Footnote;
@@ -574,8 +580,10 @@ void Builder::run() {
         pending_markers_.push_back(m);
         frames_.push_back(f);
         ++level_;
+        ++footnote_depth_;
         footnote_block_[n] = static_cast<int>(d_.blocks_.size());
       } else {
+        --footnote_depth_;
         if (!frames_.empty()) frames_.pop_back();
         --level_;
         pending_markers_.clear();

@@ -34,7 +34,8 @@ enum StyleBit : std::uint16_t {
   kSynNumber = 1024,
 };
 
-enum class Role : std::uint8_t { Body, H1, H2, H3, H4, H5, H6, Code, TableHead, TableBody, Html, Count };
+// Note: the text of footnote definitions.
+enum class Role : std::uint8_t { Body, H1, H2, H3, H4, H5, H6, Code, TableHead, TableBody, Html, Note, Count };
 
 struct Run {
   int start = 0, len = 0;  // layout string, UTF-16

@@ -60,6 +60,7 @@ double role_px(Role role) {
     case Role::Html: return 13.5;
     case Role::TableHead:
     case Role::TableBody: return 15;
+    case Role::Note: return 14;
     default: return 16;
   }
 }
@@ -100,6 +101,8 @@ void Document::make_fonts(double scale) {
       line = 1.45;
     } else if (r == Role::TableBody) {
       line = 1.45;
+    } else if (r == Role::Note) {
+      line = 1.55;
     }
     fonts_.role[i] = f;
     fonts_.tab[i] = 4 * QFontMetricsF(f).horizontalAdvance(QLatin1Char(' '));
@@ -633,7 +636,8 @@ void Document::paint_unit(QPainter& p, const Unit& u, QPointF origin, const QRec
   }
   QColor fg = c.foreground;
   if (u.role == Role::Code) fg = c.code_foreground;
-  if ((u.quoted && u.role != Role::Code) || u.role == Role::H6 || u.role == Role::Html) fg = c.muted_foreground;
+  if ((u.quoted && u.role != Role::Code) || u.role == Role::H6 || u.role == Role::Html || u.role == Role::Note)
+    fg = c.muted_foreground;
   if (u.role >= Role::H1 && u.role <= Role::H5) fg = c.heading;
   p.setPen(fg);
   if (nlines > 32) {
@@ -800,25 +804,24 @@ void Document::paint(QPainter& p, const QRectF& clip, const PaintState& st) cons
     // Markers (list bullets, numbers, task boxes, footnote numbers).
     if (!b.markers.empty()) {
       double base_y = b.rect.top() + em;
-      double line_h = em * kBodyLine;
+      bool note = false;
       if (b.unit >= 0 && (b.kind == BlockKind::Text) && units_[b.unit].tl && units_[b.unit].tl->lineCount() > 0) {
         const Unit& u = units_[b.unit];
         QTextLine l0 = u.tl->lineAt(0);
         base_y = u.pos.y() + l0.y() + l0.ascent();
-        line_h = l0.height();
+        note = u.role == Role::Note;
       } else {
         QFontMetricsF fm(fonts_.role[0]);
         base_y = b.rect.top() + (b.kind == BlockKind::Code ? kCodePadY * em : 0) + fm.ascent() +
                  (em * kBodyLine - fm.height()) / 2;
       }
-      const QFont& bf = fonts_.role[static_cast<int>(Role::Body)];
+      const QFont& bf = fonts_.role[static_cast<int>(note ? Role::Note : Role::Body)];
       QFontMetricsF fm(bf);
       for (const Marker& m : b.markers) {
         double right = m.indent_em * em - 0.45 * em;
         if (m.kind != 0) {
           double s = 0.95 * em;
           QRectF box(right - s + 0.05 * em, base_y - fm.ascent() / 2 - s / 2 - 0.05 * em, s, s);
-          (void)line_h;
           paint_checkbox(p, box, m.kind == 2, c);
           continue;
         }
@@ -828,7 +831,7 @@ void Document::paint(QPainter& p, const QRectF& clip, const PaintState& st) cons
           mf.setPixelSize(std::max(1, static_cast<int>(std::lround(em * (m.text[0] == QChar(0x25AA) ? 0.9 : 1.05)))));
         }
         p.setFont(mf);
-        p.setPen(bullet ? c.muted_foreground : c.foreground);
+        p.setPen(bullet || note ? c.muted_foreground : c.foreground);
         QFontMetricsF mm(mf);
         double w = mm.horizontalAdvance(m.text);
         p.drawText(QPointF(right - w, base_y), m.text);
