@@ -34,25 +34,21 @@ class NotificationStack : public QObject {
 
   void add(Notification* n) {
     items_.append(n);
-    connect(n, &QObject::destroyed, this, [this, n] {
-      items_.removeAll(n);
+    // Raw pointers: by the time `destroyed` runs, the object is no longer a
+    // Notification and must not be looked at as one.
+    connect(n, &QObject::destroyed, this, [this](QObject* gone) {
+      items_.removeIf([gone](Notification* p) { return static_cast<QObject*>(p) == gone; });
       relayout();
     });
     n->show();
     relayout();
   }
 
-  QList<Notification*> items() const {
-    QList<Notification*> out;
-    for (const auto& p : items_)
-      if (p) out.append(p);
-    return out;
-  }
+  QList<Notification*> items() const { return items_; }
 
   void relayout() {
     int y = kMargin;
-    for (const auto& p : items_) {
-      if (!p) continue;
+    for (Notification* p : items_) {
       const int w = std::min(kWidth, std::max(120, window_->width() - 2 * kMargin));
       const int h = p->heightForWidth(w) > 0 ? p->heightForWidth(w) : p->sizeHint().height();
       p->setGeometry(window_->width() - kMargin - w, y, w, h);
@@ -70,7 +66,7 @@ class NotificationStack : public QObject {
 
  private:
   QWidget* window_;
-  QList<QPointer<Notification>> items_;
+  QList<Notification*> items_;
 };
 
 }  // namespace
