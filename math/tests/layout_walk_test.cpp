@@ -187,8 +187,9 @@ TEST(LayoutDispatch, FinishedHere) {
 
   EXPECT_EQ(error_of(lay(Node::hline())), "unsupported: hline outside array");
   EXPECT_EQ(error_of(lay(Node(Node::Ref{"nope"}))), "unsupported: undefined label nope");
-  EXPECT_EQ(error_of(lay(Node(Node::Fraction{box(Node::atom(U'a')), box(Node::atom(U'b')), FractionKind::frac}))),
-            "unsupported: layout of Fraction");
+  auto fraction = lay(Node(Node::Fraction{box(Node::atom(U'a')), box(Node::atom(U'b')), FractionKind::frac}));
+  ASSERT_TRUE(fraction.ok());
+  EXPECT_EQ(fraction->kind, MathBox::Overlay);
 
   auto tag = lay(Node(Node::Tag{box(Node::atom(U'1')), false}));
   ASSERT_TRUE(tag.ok());

@@ -17,11 +17,11 @@ namespace {
 // here.
 constexpr std::array<NodeRule, kNodeKindCount> kRules = {
     layout_atom_node,       // Atom
-    nullptr,                // Fraction
-    nullptr,                // Sqrt
-    nullptr,                // Sup
-    nullptr,                // Sub
-    nullptr,                // SubSup
+    layout_fraction_node,   // Fraction
+    layout_sqrt_node,       // Sqrt
+    layout_scripts_node,    // Sup
+    layout_scripts_node,    // Sub
+    layout_scripts_node,    // SubSup
     nullptr,                // Delimited
     nullptr,                // Big
     layout_row_node,        // Row

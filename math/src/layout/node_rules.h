@@ -24,4 +24,11 @@ Result<LayoutFrame> layout_intertext_node(LayoutContext& ctx, const Node& node, 
 Result<LayoutFrame> layout_ref_node(LayoutContext& ctx, const Node& node, Style style);
 Result<LayoutFrame> layout_tag_node(LayoutContext& ctx, const Node& node, Style style);
 
+// Fractions and radicals (fraction_rules.cpp).
+Result<LayoutFrame> layout_fraction_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_sqrt_node(LayoutContext& ctx, const Node& node, Style style);
+
+// Sup, Sub and SubSup (script_rules.cpp).
+Result<LayoutFrame> layout_scripts_node(LayoutContext& ctx, const Node& node, Style style);
+
 }  // namespace inkleaf::math

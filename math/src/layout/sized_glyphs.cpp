@@ -1,0 +1,180 @@
+// Glyphs sized to a height (radicals, integrals, delimiters) or stretched
+// to a width (arrows, braces), and delimiter pairs around a body.
+#include <string>
+
+#include "font/glyph_info.h"
+#include "font/glyph_metrics.h"
+#include "layout/box_builders.h"
+#include "layout/chars.h"
+#include "layout/node_layout.h"
+
+namespace inkleaf::math {
+namespace {
+
+Dim larger(const Dim& a, const Dim& b) { return dim_lt(a, b) ? b : a; }
+Dim total(const MathBox& b) { return b.height + b.depth; }
+
+// Whether a candidate of the given size replaces the best so far: the
+// smallest that reaches the target, else the largest.
+bool better(const Dim& candidate, const Dim& best, const Dim& target) {
+  if (dim_ge(candidate, target)) return dim_lt(best, target) || dim_lt(candidate, best);
+  return dim_gt(candidate, best) && dim_lt(best, target);
+}
+
+Result<uint16_t> mapped_glyph(const LayoutContext& ctx, char32_t ch) {
+  if (!ctx.font || !ctx.font->face.valid()) return MathError(FontError::missing_glyph(ch));
+  auto g = ctx.font->face.nominal_glyph(ch);
+  if (!g) return MathError(FontError::missing_glyph(ch));
+  auto m = glyph_metrics(*ctx.font, ch, *g);
+  if (!m.ok()) return std::move(m).error();
+  return m->glyph;
+}
+
+Dim units(int64_t n, const Dim& scale) { return Dim::from_int(n) * scale; }
+
+}  // namespace
+
+Result<MathBox> layout_sized_glyph(const LayoutContext& ctx, char32_t ch, const Dim& target, Style style) {
+  auto glyph = mapped_glyph(ctx, ch);
+  if (!glyph.ok()) return std::move(glyph).error();
+  auto base = layout_char(ctx, ch, style);
+  if (!base.ok()) return std::move(base).error();
+  MathBox best = std::move(base).value();
+  Dim best_total = total(best);
+  for (uint16_t g : glyph_size_variants(*ctx.font, *glyph, false)) {
+    auto v = layout_glyph_id(ctx, ch, g, style);
+    if (!v.ok()) return std::move(v).error();
+    const Dim t = total(*v);
+    if (better(t, best_total, target)) {
+      best = std::move(v).value();
+      best_total = t;
+    }
+  }
+  return best;
+}
+
+Dim delimiter_size_for(const Dim& shortfall, const Dim& height, const Dim& depth, const Dim& axis) {
+  Dim a = height - axis;
+  if (dim_lt(a, Dim::zero())) a = Dim::zero();
+  const Dim b = depth + axis;
+  const Dim y = larger(a, b);
+  const Dim factor = y * Dim::from_ratio(901, 500);
+  Dim rest = Dim::from_int(2) * y - shortfall;
+  if (dim_lt(rest, Dim::zero())) rest = Dim::zero();
+  return larger(factor, rest);
+}
+
+std::optional<char32_t> delimiter_code_point(std::string_view name) {
+  struct Entry {
+    std::string_view name;
+    char32_t cp;
+  };
+  static constexpr Entry kTable[] = {
+      {"{", 0x7B},          {"}", 0x7D},           {"|", 0x2016},         {"Vert", 0x2016},
+      {"vert", 0x7C},       {"lVert", 0x2016},     {"rVert", 0x2016},     {"lvert", 0x7C},
+      {"rvert", 0x7C},      {"lceil", 0x2308},     {"rceil", 0x2309},     {"langle", 0x27E8},
+      {"rangle", 0x27E9},   {"lfloor", 0x230A},    {"rfloor", 0x230B},    {"uparrow", 0x2191},
+      {"Uparrow", 0x21D1},  {"backslash", 0x5C},   {"downarrow", 0x2193}, {"Downarrow", 0x21D3},
+      {"updownarrow", 0x2195}, {"Updownarrow", 0x21D5},
+  };
+  for (const auto& e : kTable) {
+    if (e.name == name) return e.cp;
+  }
+  return std::nullopt;
+}
+
+Result<MathBox> layout_delimiter(const LayoutContext& ctx, const Delimiter& d, const Dim& target, Style style) {
+  switch (d.kind) {
+    case Delimiter::Kind::None: return empty_box();
+    case Delimiter::Kind::Char: return layout_sized_glyph(ctx, d.ch, target, style);
+    case Delimiter::Kind::Named: break;
+  }
+  auto cp = delimiter_code_point(d.name);
+  if (!cp) return MathError::unsupported("delimiter " + d.name);
+  return layout_sized_glyph(ctx, *cp, target, style);
+}
+
+Result<MathBox> assemble_horizontal(const LayoutContext& ctx, MathBox base, const Dim& target, Style style) {
+  if (base.kind != MathBox::Glyph || !ctx.font) return base;
+  const char32_t ch = base.ch;
+  const uint16_t id = base.glyph_id;
+  MathBox best = std::move(base);
+  for (uint16_t g : glyph_size_variants(*ctx.font, id, true)) {
+    auto v = layout_glyph_id(ctx, ch, g, style);
+    if (!v.ok()) return std::move(v).error();
+    if (better(v->width, best.width, target)) best = std::move(v).value();
+  }
+  if (dim_ge(best.width, target)) return best;
+  const std::vector<GlyphPart> parts = horizontal_assembly_parts(*ctx.font, id);
+  if (parts.empty()) return best;
+  const Dim scale = ctx.constants.unitsPerEm == 0
+                        ? Dim::make_nan()
+                        : style_scale_factor(ctx.constants, style) / Dim::from_int(ctx.constants.unitsPerEm);
+  constexpr int kMaxRepeat = 64;
+  auto overlap = [](const GlyphPart& a, const GlyphPart& b) {
+    return std::min(a.end_connector_length, b.start_connector_length);
+  };
+  int repeat = kMaxRepeat;
+  for (int r = 0; r < kMaxRepeat; ++r) {
+    int64_t sum = 0;
+    const GlyphPart* prev = nullptr;
+    for (const auto& p : parts) {
+      const int n = p.extender ? r : 1;
+      for (int i = 0; i < n; ++i) {
+        sum += p.full_advance;
+        if (prev) sum -= overlap(*prev, p);
+        prev = &p;
+      }
+    }
+    if (dim_ge(units(sum, scale), target)) {
+      repeat = r;
+      break;
+    }
+  }
+  std::vector<MathBox> seq;
+  const GlyphPart* prev = nullptr;
+  for (const auto& p : parts) {
+    const int n = p.extender ? repeat : 1;
+    for (int i = 0; i < n; ++i) {
+      if (prev) seq.push_back(make_kern(-units(overlap(*prev, p), scale)));
+      auto g = layout_glyph_id(ctx, ch, p.glyph, style);
+      if (!g.ok()) return best;  // an unusable part: keep the best variant
+      seq.push_back(std::move(g).value());
+      prev = &p;
+    }
+  }
+  return measure_box_list(std::move(seq));
+}
+
+Result<MathBox> wrap_in_delimiters(const LayoutContext& ctx, MathBox body, std::optional<char32_t> left,
+                                   std::optional<char32_t> right, Style style) {
+  const Dim axis = ctx.constants.axisHeight * style_scale_factor(ctx.constants, style);
+  Dim upper = body.height + body.shift;
+  if (dim_lt(upper, Dim::zero())) upper = Dim::zero();
+  Dim lower = body.depth - body.shift;
+  if (dim_lt(lower, Dim::zero())) lower = Dim::zero();
+  const Dim size = delimiter_size_for(ctx.five_points, upper, lower, axis);
+  auto centred = [&](char32_t c) -> Result<MathBox> {
+    auto g = layout_sized_glyph(ctx, c, size, style);
+    if (!g.ok()) return std::move(g).error();
+    MathBox b = std::move(g).value();
+    b.shift = axis - (b.height - b.depth) / Dim::from_int(2);
+    return b;
+  };
+  std::vector<MathBox> list;
+  list.reserve(3);
+  if (left) {
+    auto l = centred(*left);
+    if (!l.ok()) return std::move(l).error();
+    list.push_back(std::move(l).value());
+  }
+  list.push_back(std::move(body));
+  if (right) {
+    auto r = centred(*right);
+    if (!r.ok()) return std::move(r).error();
+    list.push_back(std::move(r).value());
+  }
+  return hlist_with_shifts(std::move(list));
+}
+
+}  // namespace inkleaf::math
