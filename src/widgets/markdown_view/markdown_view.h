@@ -9,7 +9,9 @@
 //
 // Offsets: "source" offsets are byte offsets into the Markdown text (UTF-8);
 // "rendered" offsets are byte offsets into rendered_text(), the plain text of
-// the rendered document (UTF-8).  Every text of the document is shown as plain
+// the rendered document (UTF-8): one text block per paragraph, heading, code
+// block, list item or table cell, blocks ending in "\n", cells of a table row
+// separated by "\t".  Every text of the document is shown as plain
 // text; nothing is ever interpreted as HTML and no image, file or network
 // resource is loaded.
 #pragma once
@@ -56,7 +58,7 @@ struct RangeHighlight {
   QColor color;
 };
 
-// The highlights of one text block (block key = block_key()).
+// The highlights of one text block (its key as split_by_block gives it).
 struct HighlightGroup {
   std::size_t block_key = 0;
   std::vector<RangeHighlight> ranges;
