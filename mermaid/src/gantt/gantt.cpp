@@ -202,7 +202,8 @@ GanttLayout layout_gantt(const GanttChart& c, const Palette& pal) {
     label_col = std::max(label_col, section_labels[s].width);
   }
   L.section_label_x = kMargin + 6;
-  L.plot_x = kMargin + (label_col > 0 ? label_col + 24 : 8);
+  // The first tick's label is centred on the axis start, so it needs room.
+  L.plot_x = kMargin + std::max(label_col > 0 ? label_col + 24 : 8.0, tick_label_w / 2);
   L.plot_w = std::clamp(double(tick_times.size()) * (tick_label_w + 16), kMinPlotW, kMaxPlotW);
 
   const bool has_vert = std::any_of(c.tasks.begin(), c.tasks.end(), [](const Task& t) { return t.vert; });

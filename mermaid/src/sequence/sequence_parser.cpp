@@ -419,7 +419,10 @@ class Parser {
       return true;
     }
     if (take_keyword(st, "accTitle", rest, ":")) return true;
-    if (take_keyword(st, "link", rest) || take_keyword(st, "links", rest)) return true;
+    // Actor menus and their properties are not drawn.
+    if (take_keyword(st, "link", rest) || take_keyword(st, "links", rest) || take_keyword(st, "properties", rest) ||
+        take_keyword(st, "details", rest))
+      return true;
     if (take_keyword(st, "box", rest)) {
       if (!stack_.empty()) return fail("a box cannot be nested inside another block");
       Box b;
