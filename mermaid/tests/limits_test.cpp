@@ -80,6 +80,12 @@ TEST(Limits, OversizedDiagramsGiveClearErrors) {
          for (int i = 0; i < 1200; ++i) s += "n" + std::to_string(rng() % 400) + " --> n" + std::to_string(rng() % 400) + "\n";
          return s;
        }(), "diagram too complex to lay out ("},
+      {"many subgraphs", repeat_lines("flowchart TD", 401, [](int i) {
+         return "subgraph s" + std::to_string(i) + "\nx" + std::to_string(i) + "\nend";
+       }), "too many subgraphs (401, the limit is 400)"},
+      {"many composites", repeat_lines("stateDiagram-v2", 401, [](int i) {
+         return "state c" + std::to_string(i) + " {\nx" + std::to_string(i) + "\n}";
+       }), "too many composite states (401, the limit is 400)"},
       {"nested subgraphs", nested("flowchart TD", 100, "subgraph s", "", "a --> b", "end"), "syntax error on line 66: subgraphs nested too deeply"},
       {"nested states", nested("stateDiagram-v2", 100, "state s", " {", "a --> b", "}"), ""},
       {"nested namespaces", nested("classDiagram", 100, "namespace n", " {", "class A", "}"), ""},

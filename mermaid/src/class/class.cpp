@@ -94,6 +94,7 @@ Svg render_class(const Source& src, const Palette& pal) {
   spec.node_sep = 50;
   spec.rank_sep = 60;
   spec.margin = 16;
+  spec.cluster_name = "namespaces";
 
   std::vector<ClassBox> boxes;
   std::vector<StyleProps> styles;

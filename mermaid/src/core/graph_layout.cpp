@@ -169,6 +169,9 @@ GraphLayout layout_graph(const GraphSpec& spec) {
   for (const auto& e : spec.edges)
     if (e.tail < 0 || e.head < 0 || std::size_t(e.tail) >= spec.nodes.size() || std::size_t(e.head) >= spec.nodes.size())
       diagram_error("internal error: edge end out of range");
+  if (spec.clusters.size() > kMaxClusters)
+    diagram_error("too many " + std::string(spec.cluster_name) + " (" + std::to_string(spec.clusters.size()) +
+                  ", the limit is " + std::to_string(kMaxClusters) + ")");
   if (std::size_t work = layout_work(spec); work > kMaxLayoutWork)
     diagram_error("diagram too complex to lay out (" + std::to_string(work) + " layout items, the limit is " +
                   std::to_string(kMaxLayoutWork) + ")");

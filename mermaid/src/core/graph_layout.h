@@ -60,6 +60,8 @@ struct GraphSpec {
   double node_sep = 40;  // between neighbours in a rank
   double rank_sep = 50;  // between ranks
   double margin = 8;     // around the drawing
+  // What the clusters are called in the error for too many of them.
+  const char* cluster_name = "subgraphs";
 };
 
 struct Box {
@@ -92,6 +94,8 @@ GraphLayout layout_graph(const GraphSpec& spec);
 // refuses graphs above kMaxLayoutWork.
 std::size_t layout_work(const GraphSpec& spec);
 inline constexpr std::size_t kMaxLayoutWork = 10000;
+// Clusters cost dot far more than nodes (hundreds side by side take seconds).
+inline constexpr std::size_t kMaxClusters = 400;
 
 // The point of a Bezier chain at its middle (by segment), for placing things
 // on an edge; and the direction the chain leaves p0 / enters its last point.

@@ -36,6 +36,7 @@ Svg render_state(const Source& src, const Palette& pal) {
   spec.direction = sd.direction;
   spec.node_sep = 50;
   spec.rank_sep = 50;
+  spec.cluster_name = "composite states";
 
   // Clusters for composites, parents first; regions of a concurrent
   // composite are inner clusters.
