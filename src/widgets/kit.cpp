@@ -8,6 +8,14 @@
 
 namespace inkleaf::kit {
 
+namespace {
+bool g_chinese = false;
+}
+
+void setKitChinese(bool chinese) { g_chinese = chinese; }
+bool kitChinese() { return g_chinese; }
+const char* kitText(const char* en, const char* zh) { return g_chinese ? zh : en; }
+
 void initKit(QApplication& app) {
   initResources();
   // Read the platform's appearance before the kit's palette replaces it.

@@ -10,4 +10,11 @@ namespace inkleaf::kit {
 // Safe to call more than once.
 void initKit(QApplication& app);
 
+// The language of the kit's own texts (the code editor's search panel):
+// English by default. Widgets pick it up the next time they show the texts.
+void setKitChinese(bool chinese);
+bool kitChinese();
+// `en` or `zh` by the kit's language.
+const char* kitText(const char* en, const char* zh);
+
 }  // namespace inkleaf::kit

@@ -4,6 +4,7 @@
 #include "widgets/controls/button.h"
 #include "widgets/controls/status_bar.h"
 #include "widgets/controls/text_input.h"
+#include "widgets/kit.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontDatabase>
@@ -62,7 +63,7 @@ EditorSearchPanel::EditorSearchPanel(CodeEditor* editor) : QFrame(editor) {
   input_->setObjectName(QStringLiteral("editor-search-input"));
   input_->setInputSize(ButtonSize::Small);
   input_->setPrefixIcon(QStringLiteral("search"));
-  input_->setPlaceholderText(QStringLiteral("Find"));
+
   row->addWidget(input_, 1);
   counter_ = new ElidedLabel(QString(), this);
   counter_->setObjectName(QStringLiteral("editor-search-count"));
@@ -75,24 +76,38 @@ EditorSearchPanel::EditorSearchPanel(CodeEditor* editor) : QFrame(editor) {
   row->addWidget(counter_);
   case_ = new Button(QStringLiteral("editor-search-case"), this);
   case_->setIconName(QStringLiteral("case-sensitive")).setSize(ButtonSize::XSmall);
-  case_->setTip(QStringLiteral("Match case"));
+
   case_->setCheckable(true);
   row->addWidget(case_);
   prev_ = new Button(QStringLiteral("editor-search-previous"), this);
   prev_->setIconName(QStringLiteral("chevron-up")).setSize(ButtonSize::XSmall);
-  prev_->setTip(QStringLiteral("Previous (Shift+Enter)"));
+
   row->addWidget(prev_);
   next_ = new Button(QStringLiteral("editor-search-next"), this);
   next_->setIconName(QStringLiteral("chevron-down")).setSize(ButtonSize::XSmall);
-  next_->setTip(QStringLiteral("Next (Enter)"));
+
   row->addWidget(next_);
   close_ = new Button(QStringLiteral("editor-search-close"), this);
   close_->setIconName(QStringLiteral("x")).setSize(ButtonSize::XSmall);
-  close_->setTip(QStringLiteral("Close (Esc)"));
+
   row->addWidget(close_);
+  refreshTexts();
 }
 
 QString EditorSearchPanel::counterText() const { return counter_->text(); }
+
+void EditorSearchPanel::refreshTexts() {
+  input_->setPlaceholderText(QString::fromUtf8(kitText("Find", "查找")));
+  case_->setTip(QString::fromUtf8(kitText("Match case", "区分大小写")));
+  prev_->setTip(QString::fromUtf8(kitText("Previous (Shift+Enter)", "上一个 (Shift+Enter)")));
+  next_->setTip(QString::fromUtf8(kitText("Next (Enter)", "下一个 (Enter)")));
+  close_->setTip(QString::fromUtf8(kitText("Close (Esc)", "关闭 (Esc)")));
+}
+
+QString EditorSearchPanel::positionText(int current, int total) {
+  if (total == 0) return QString::fromUtf8(kitText("No results", "无结果"));
+  return QString::fromUtf8(kitText("%1 of %2", "第 %1/%2 个")).arg(current).arg(total);
+}
 
 CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent) {
   setObjectName(QStringLiteral("code-editor"));
@@ -225,7 +240,7 @@ void CodeEditor::paintGutter(QPaintEvent* event, QWidget* gutter) {
     const qreal h = blockBoundingRect(block).height();
     if (block.isVisible() && top + h >= event->rect().top()) {
       p.setPen(n == currentBlock ? active : number);
-      p.drawText(QRectF(0, top + document()->documentMargin() - 8 + 0, gutter->width() - 10, lineHeight),
+      p.drawText(QRectF(0, top, gutter->width() - 10, lineHeight),
                  Qt::AlignRight | Qt::AlignVCenter, QString::number(n + 1));
     }
     block = block.next();
@@ -277,6 +292,7 @@ void CodeEditor::openSearchPanel() {
   const QString sel = textCursor().selectedText();
   if (!sel.isEmpty() && !sel.contains(QChar::ParagraphSeparator) && sel.size() <= 200)
     panel_->input_->setText(sel);
+  panel_->refreshTexts();
   placePanel();
   panel_->show();
   panel_->raise();
@@ -334,9 +350,9 @@ void CodeEditor::runSearch(bool moveToFirst) {
   }
   if (moveToFirst && current_ >= 0) selectCurrentMatch();
   QString counter;
+  totalMatches_ = total;
   if (!q.isEmpty()) {
-    counter = total == 0 ? QStringLiteral("No results")
-                         : QStringLiteral("%1 of %2").arg(current_ + 1).arg(total);
+    counter = EditorSearchPanel::positionText(current_ + 1, total);
   }
   panel_->counter_->setText(counter);
   panel_->prev_->setEnabled(!matches_.isEmpty());
@@ -352,8 +368,7 @@ void CodeEditor::selectCurrentMatch() {
   // Keep the cursor signals from re-running the search.
   setTextCursor(c);
   centerCursor();
-  const int total = int(matches_.size());
-  panel_->counter_->setText(QStringLiteral("%1 of %2").arg(current_ + 1).arg(total));
+  panel_->counter_->setText(EditorSearchPanel::positionText(current_ + 1, totalMatches_));
   refreshSelections();
 }
 

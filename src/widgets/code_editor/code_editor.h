@@ -26,8 +26,11 @@ class EditorSearchPanel : public QFrame {
   TextInput* input() const { return input_; }
   Button* caseButton() const { return case_; }
   QString counterText() const;
+  // "3 of 17", or the no-results text, in the kit's language.
+  static QString positionText(int current, int total);
 
  private:
+  void refreshTexts();
   friend class CodeEditor;
   TextInput* input_;
   ElidedLabel* counter_;
@@ -102,6 +105,7 @@ class CodeEditor : public QPlainTextEdit {
   EditorSearchPanel* panel_ = nullptr;
   QVector<QPair<int, int>> matches_;
   int current_ = -1;
+  int totalMatches_ = 0;  // also those beyond the listed ones
   bool caseSensitive_ = false;
   QTimer searchTimer_;
 };

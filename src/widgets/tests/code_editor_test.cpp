@@ -1,6 +1,7 @@
 #include "widgets/code_editor/code_editor.h"
 #include "widgets/code_editor/markdown_highlighter.h"
 #include "widgets/controls/text_input.h"
+#include "widgets/kit.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -88,6 +89,21 @@ TEST_F(Editor, SearchPanelStepsAndWraps) {
   QTest::keyClick(in, Qt::Key_Escape);
   EXPECT_FALSE(ed.isSearchPanelOpen());
   EXPECT_EQ(ed.text(), "Item one\nitem two\nthird ITEM\nnothing");
+}
+
+TEST_F(Editor, SearchPanelSpeaksTheKitsLanguage) {
+  setKitChinese(true);
+  ed.setText("甲乙甲");
+  ed.openSearchPanel();
+  ed.setSearchQuery("甲");
+  EXPECT_EQ(ed.searchPanel()->input()->placeholderText(), "查找");
+  EXPECT_EQ(ed.searchPanel()->counterText(), "第 1/2 个");
+  ed.setSearchQuery("丙");
+  EXPECT_EQ(ed.searchPanel()->counterText(), "无结果");
+  setKitChinese(false);
+  ed.closeSearchPanel();
+  ed.openSearchPanel();
+  EXPECT_EQ(ed.searchPanel()->input()->placeholderText(), "Find");
 }
 
 TEST_F(Editor, SearchFollowsEdits) {
