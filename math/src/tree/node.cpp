@@ -50,6 +50,17 @@ std::string_view name_of(SpaceKind v) { return pick(kSpaceNames, v); }
 std::string_view name_of(std::optional<FontStyle> v) { return v ? name_of(*v) : std::string_view("text"); }
 std::string_view node_kind_name(NodeKind k) { return pick(kNodeKindNames, k); }
 
+std::optional<BigSize> big_size_of(std::string_view name) {
+  static constexpr std::array<std::string_view, 4> kBases = {"big", "Big", "bigg", "Bigg"};
+  for (std::size_t i = 0; i < kBases.size(); ++i) {
+    std::string_view base = kBases[i];
+    if (name.substr(0, base.size()) != base) continue;
+    std::string_view rest = name.substr(base.size());
+    if (rest.empty() || rest == "l" || rest == "r" || rest == "m") return static_cast<BigSize>(i);
+  }
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------
 // Construction.
 
@@ -251,7 +262,39 @@ void for_each_child(N& n, F&& f) {
       n.data);
 }
 
+// Whether a piece list holds math anywhere, nested groups included.
+bool pieces_hold_math(const std::vector<TextPiece>& pieces) {
+  // Most texts are flat: look at the top level before walking groups.
+  bool nested = false;
+  for (const TextPiece& p : pieces) {
+    if (p.kind == TextPiece::Kind::Math && p.node) return true;
+    if (p.kind == TextPiece::Kind::Nested && !p.pieces.empty()) nested = true;
+  }
+  if (!nested) return false;
+  bool any = false;
+  for_each_math_in_pieces(pieces, [&](const Node*) { any = true; });
+  return any;
+}
+
+// Cheap test run by every destructor: leaves and empty lists answer
+// without walking anything.
 bool has_children(const Node& n) {
+  switch (n.kind()) {
+    case NodeKind::Atom:
+    case NodeKind::Big:
+    case NodeKind::Ref:
+    case NodeKind::Label:
+    case NodeKind::NoNumber:
+    case NodeKind::HLine:
+    case NodeKind::Space:
+    case NodeKind::OpName:
+    case NodeKind::Symbol:
+    case NodeKind::Strut: return false;
+    case NodeKind::Row: return !n.as<Node::Row>().children.empty();
+    case NodeKind::Substack: return !n.as<Node::Substack>().rows.empty();
+    case NodeKind::Text: return pieces_hold_math(n.as<Node::Text>().pieces);
+    default: break;
+  }
   bool any = false;
   for_each_child(n, [&](const Node*) { any = true; });
   return any;

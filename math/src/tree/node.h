@@ -64,6 +64,10 @@ std::string_view name_of(SpaceKind v);
 // The style of a text: its FontStyle name, or "text" for none.
 std::string_view name_of(std::optional<FontStyle> v);
 
+// The size of a \big-family command: big, bigl, bigr, bigm give big, and
+// likewise for Big, bigg and Bigg; none for any other name.
+std::optional<BigSize> big_size_of(std::string_view name);
+
 // ---------------------------------------------------------------------------
 
 struct Node;

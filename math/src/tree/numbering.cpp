@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "tree/sexpr.h"
+#include "tree/text_pieces.h"
 #include "util/utf8.h"
 
 namespace inkleaf::math {
@@ -74,7 +75,7 @@ std::string tag_text(const Node& content) {
     } else if (const auto* r = n->get_if<Node::Row>()) {
       for (std::size_t i = r->children.size(); i-- > 0;) stack.push_back(&r->children[i]);
     } else if (const auto* x = n->get_if<Node::Text>()) {
-      out += joined_piece_text(x->pieces);
+      out += join_text_pieces(x->pieces);
     } else if (const auto* s = n->get_if<Node::Symbol>()) {
       out += s->name;
     } else {

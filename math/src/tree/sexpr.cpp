@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "tree/text_pieces.h"
 #include "util/utf8.h"
 
 namespace inkleaf::math {
@@ -106,41 +107,6 @@ void write_piece_list(const std::vector<TextPiece>& pieces, Items& out) {
 }
 
 }  // namespace
-
-// Joins text pieces into plain text: runs as they are, nested groups
-// likewise, ldots as U+2026, other symbols and every space as one blank,
-// math left out.
-std::string joined_piece_text(const std::vector<TextPiece>& pieces) {
-  std::string out;
-  struct Frame {
-    const std::vector<TextPiece>* v;
-    std::size_t i;
-  };
-  std::vector<Frame> stack{{&pieces, 0}};
-  while (!stack.empty()) {
-    Frame& fr = stack.back();
-    if (fr.i >= fr.v->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const TextPiece& p = (*fr.v)[fr.i++];
-    switch (p.kind) {
-      case TextPiece::Kind::Run: out += p.text; break;
-      case TextPiece::Kind::Space:
-      case TextPiece::Kind::CtrlSpace:
-      case TextPiece::Kind::Nbsp: out += ' '; break;
-      case TextPiece::Kind::Symbol:
-        if (p.text == "ldots")
-          out += "\u2026";
-        else
-          out += ' ';
-        break;
-      case TextPiece::Kind::Nested: stack.push_back({&p.pieces, 0}); break;
-      case TextPiece::Kind::Math: break;
-    }
-  }
-  return out;
-}
 
 std::string sexpr_quote_char(char32_t c) {
   if (c == U'"') return "'\"'";
@@ -357,7 +323,7 @@ std::vector<SexprItem> write_sexpr_node(const Node& n) {
           o.text(name_of(a.style));
           o.text(" ");
           if (simple_pieces(a.pieces))
-            o.text(sexpr_quote_text(joined_piece_text(a.pieces)));
+            o.text(sexpr_quote_text(join_text_pieces(a.pieces)));
           else
             write_piece_list(a.pieces, o);
           o.text(")");

@@ -7,6 +7,7 @@
 
 #include "dim/dim.h"
 #include "tree/node.h"
+#include "tree/text_pieces.h"
 
 namespace inkleaf::math {
 
@@ -32,10 +33,8 @@ std::string sexpr_length(const Dim& d);
 // quote itself between single quotes); a text with backslashes doubled
 // and double quotes escaped, between double quotes.
 std::string sexpr_quote_char(char32_t c);
-// The plain text of a piece list: runs as they are, nested groups joined
-// likewise, the symbol ldots as U+2026, other symbols and every kind of
-// space as one blank, math pieces left out.
-std::string joined_piece_text(const std::vector<TextPiece>& pieces);
+// The former name of join_text_pieces (tree/text_pieces.h).
+inline std::string joined_piece_text(const std::vector<TextPiece>& pieces) { return join_text_pieces(pieces); }
 std::string sexpr_quote_text(std::string_view s);
 
 }  // namespace inkleaf::math
