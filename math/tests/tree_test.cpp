@@ -79,34 +79,40 @@ Node deep_matrices(int depth) {
 
 }  // namespace
 
-TEST(TreeDepth, DeepTreesWithoutRecursion) {
-  using Builder = Node (*)(int);
-  const std::pair<const char*, Builder> builders[] = {
-      {"scripts", deep_scripts},
-      {"text/math", deep_text_math},
-      {"nested groups", deep_nested_groups},
-      {"matrices", deep_matrices},
-  };
-  for (const auto& [name, build] : builders) {
-    SCOPED_TRACE(name);
-    bool equal_copy = false, differs = true;
-    std::size_t length = 0, count = 0;
-    run_on_small_stack([&] {
-      Node tree = build(kDepth);
-      Node copy = clone_node(tree);
-      equal_copy = nodes_equal(tree, copy);
-      count = node_count(copy);
-      length = node_to_sexpr(copy).size();
-      Node other = build(kDepth - 1);
-      differs = nodes_equal(tree, other);
-      // copy, other and tree are dropped here, on the small stack.
-    });
-    EXPECT_TRUE(equal_copy);
-    EXPECT_FALSE(differs);
-    EXPECT_GT(length, static_cast<std::size_t>(kDepth));
-    EXPECT_GE(count, 1u);
-  }
+struct DeepShape {
+  const char* name;
+  Node (*build)(int);
+};
+
+class DeepTree : public ::testing::TestWithParam<DeepShape> {};
+
+// Each shape is its own test so that the slow unoptimised builds run them
+// in parallel.
+TEST_P(DeepTree, WithoutRecursion) {
+  auto build = GetParam().build;
+  bool equal_copy = false, differs = true;
+  std::size_t length = 0, count = 0;
+  run_on_small_stack([&] {
+    Node tree = build(kDepth);
+    Node copy = clone_node(tree);
+    equal_copy = nodes_equal(tree, copy);
+    count = node_count(copy);
+    length = node_to_sexpr(copy).size();
+    Node other = build(kDepth - 1);
+    differs = nodes_equal(tree, other);
+    // copy, other and tree are dropped here, on the small stack.
+  });
+  EXPECT_TRUE(equal_copy);
+  EXPECT_FALSE(differs);
+  EXPECT_GT(length, static_cast<std::size_t>(kDepth));
+  EXPECT_GE(count, 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, DeepTree,
+                         ::testing::Values(DeepShape{"scripts", deep_scripts}, DeepShape{"text_math", deep_text_math},
+                                           DeepShape{"groups", deep_nested_groups},
+                                           DeepShape{"matrices", deep_matrices}),
+                         [](const ::testing::TestParamInfo<DeepShape>& info) { return std::string(info.param.name); });
 
 TEST(TreeDepth, MoveAssignIntoOwnChild) {
   Node n = make_row(make_row(Node::atom(U'a')));
