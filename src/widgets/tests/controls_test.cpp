@@ -102,6 +102,34 @@ TEST(Menu, EntriesPickAndCheck) {
   EXPECT_EQ(menu.maximumWidth(), 300);
 }
 
+TEST(Menu, KeyboardPicksAnEntry) {
+  Menu m;
+  QString picked;
+  m.addEntry("Follow system", "monitor", true, [&] { picked = "follow"; });
+  m.addSeparator();
+  m.addEntry("Light", "sun", false, [&] { picked = "light"; });
+  m.addEntry("Dark", "moon", false, [&] { picked = "dark"; });
+  m.popup(QPoint(0, 0));
+  QApplication::processEvents();
+  m.setActiveAction(m.actions().value(2));  // Light
+  QTest::keyClick(&m, Qt::Key_Down);
+  EXPECT_EQ(m.activeAction()->text(), "Dark");
+  QTest::keyClick(&m, Qt::Key_Return);
+  EXPECT_EQ(picked, "dark");
+  EXPECT_FALSE(m.isVisible());
+  // Picking does not move the check mark; the next build decides.
+  EXPECT_TRUE(m.actions().value(0)->isChecked());
+  EXPECT_FALSE(m.actions().value(3)->isChecked());
+  // A mouse click on an entry's row picks it too.
+  m.popup(QPoint(0, 0));
+  QApplication::processEvents();
+  QWidget* row = Menu::entryRow(m.actions().value(2));
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, row->height() / 2));
+  EXPECT_EQ(picked, "light");
+  EXPECT_FALSE(m.isVisible());
+}
+
 TEST(Menu, HeightCapScrollsEntriesInsteadOfColumns) {
   Theme::global().applyToApplication(qApp);
   Menu m;
