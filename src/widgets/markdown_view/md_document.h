@@ -211,6 +211,7 @@ class Document {
  private:
   friend class Builder;
   void make_fonts(double scale);
+  void make_fonts_uncached(double scale);
   void build_formats(Unit& u, const MarkdownColors& c) const;
   double layout_unit(Unit& u, double width, const MarkdownColors& c);
   void render_customs(double scale, const MarkdownColors& c, const MarkdownOptions& o, double width);

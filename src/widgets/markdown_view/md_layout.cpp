@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace inkleaf::kit::mdv {
@@ -72,7 +73,22 @@ Document::~Document() {
     if (b.action) delete b.action.data();
 }
 
+// Fonts are shared by every document at the same scale: a QFont that has
+// resolved its font engines once keeps them, which saves most of the font
+// lookups of a layout.
 void Document::make_fonts(double scale) {
+  static std::map<double, Fonts> cache;
+  auto hit = cache.find(scale);
+  if (hit != cache.end()) {
+    fonts_ = hit->second;
+    return;
+  }
+  if (cache.size() >= 8) cache.clear();
+  make_fonts_uncached(scale);
+  cache.emplace(scale, fonts_);
+}
+
+void Document::make_fonts_uncached(double scale) {
   fonts_.em = 16 * scale;
   for (int i = 0; i < static_cast<int>(Role::Count); ++i) {
     Role r = static_cast<Role>(i);
@@ -183,7 +199,7 @@ void Document::build_formats(Unit& u, const MarkdownColors& c) const {
   }
   std::stable_sort(ranges.begin(), ranges.end(),
                    [](const QTextLayout::FormatRange& a, const QTextLayout::FormatRange& b) { return a.start < b.start; });
-  u.tl->setFormats(ranges);
+  if (!ranges.isEmpty() || !u.tl->formats().isEmpty()) u.tl->setFormats(ranges);
 }
 
 double Document::layout_unit(Unit& u, double width, const MarkdownColors& c) {
