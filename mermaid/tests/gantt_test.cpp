@@ -67,6 +67,7 @@ TEST(GanttTime, DurationsAndFormatting) {
   EXPECT_EQ(gt::format_time(date(2024, 3, 5, 14, 7), "%Y-%m-%d %H:%M"), "2024-03-05 14:07");
   EXPECT_EQ(gt::format_time(date(2024, 3, 5), "%a %e %b"), "Tue  5 Mar");
   EXPECT_EQ(gt::format_time(date(2024, 3, 5), "%-d/%-m %B %A"), "5/3 March Tuesday");
+  EXPECT_EQ(gt::format_time(71000, "%s|%Q"), "71|71000");
 }
 
 TEST(GanttParser, SchedulesTasks) {

@@ -355,6 +355,8 @@ std::string format_time(Millis t, std::string_view format) {
       case 'u': num(wd == 0 ? 7 : wd, 1, '0'); break;
       case 'U': num((doy + 7 - wd) / 7, 2, '0'); break;
       case 'W': num((doy + 7 - (wd + 6) % 7) / 7, 2, '0'); break;
+      case 's': num(floor_div(t, kSecond), 1, '0'); break;
+      case 'Q': num(t, 1, '0'); break;
       case '%': out.push_back('%'); break;
       default:
         std::snprintf(buf, sizeof buf, "%%%c", f);

@@ -49,7 +49,8 @@ bool is_duration(std::string_view s);
 Millis add_months(Millis t, std::int64_t months);
 
 // strftime-like formatting: %Y %y %m %d %e %H %I %M %S %L %p %a %A %b %B %j
-// %U %W %w %u %%, with the padding flags -, _ and 0.
+// %U %W %w %u %s (epoch seconds) %Q (epoch milliseconds) %%, with the padding
+// flags -, _ and 0.
 std::string format_time(Millis t, std::string_view format);
 
 }  // namespace inkleaf::mermaid::gantt
