@@ -99,15 +99,7 @@ Svg render_class(const Source& src, const Palette& pal) {
   std::vector<ClassBox> boxes;
   std::vector<StyleProps> styles;
   for (const Class& c : cd.classes) {
-    StyleProps st;
-    auto d = cd.class_defs.find("default");
-    if (d != cd.class_defs.end()) st.merge(d->second);
-    for (const std::string& k : c.classes) {
-      auto it = cd.class_defs.find(k);
-      if (it != cd.class_defs.end()) st.merge(it->second);
-    }
-    st.merge(c.style);
-    styles.push_back(st);
+    styles.push_back(resolve_style(cd.class_defs, c.classes, c.style));
     boxes.push_back(size_class(c, pal));
     GraphNode n;
     n.width = boxes.back().w;

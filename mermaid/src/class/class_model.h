@@ -62,7 +62,7 @@ struct ClassDiagram {
   std::vector<Relation> relations;
   std::vector<Note> notes;
   std::vector<Namespace> namespaces;
-  std::map<std::string, StyleProps> class_defs;
+  ClassDefs class_defs;
 };
 
 ClassDiagram parse(const Source& src);

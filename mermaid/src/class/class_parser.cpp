@@ -305,9 +305,7 @@ struct Parser {
       return;
     }
     if (word == "classDef") {
-      auto [names, style] = split_word(rest);
-      StyleProps p = parse_style(style);
-      for (std::string_view n : split(names, ',')) cd.class_defs[std::string(trim(n))].merge(p);
+      add_class_def(cd.class_defs, rest);
       return;
     }
     if (word == "cssClass") {

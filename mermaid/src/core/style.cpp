@@ -74,4 +74,28 @@ StyleProps parse_style(std::string_view text) {
   return s;
 }
 
+void add_class_def(ClassDefs& defs, std::string_view rest) {
+  auto [names, style] = split_word(rest);
+  StyleProps props = parse_style(style);
+  for (std::string_view n : split(names, ',')) {
+    n = trim(n);
+    if (!n.empty()) defs[std::string(n)].merge(props);
+  }
+}
+
+StyleProps resolve_style(const ClassDefs& defs, const std::vector<std::string>& classes, const StyleProps& own,
+                         bool with_default) {
+  StyleProps s;
+  if (with_default) {
+    auto d = defs.find("default");
+    if (d != defs.end()) s.merge(d->second);
+  }
+  for (const std::string& c : classes) {
+    auto it = defs.find(c);
+    if (it != defs.end()) s.merge(it->second);
+  }
+  s.merge(own);
+  return s;
+}
+
 }  // namespace inkleaf::mermaid

@@ -5,8 +5,10 @@
 // unexpected reaches the SVG.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace inkleaf::mermaid {
 
@@ -26,5 +28,17 @@ struct StyleProps {
 
 // Parses "key:value,key:value" (also ';'-separated).
 StyleProps parse_style(std::string_view text);
+
+// Named styles of a diagram (classDef).
+using ClassDefs = std::map<std::string, StyleProps>;
+
+// "classDef a,b fill:#f96,..." after the keyword: adds (merges) the style
+// under each name.
+void add_class_def(ClassDefs& defs, std::string_view rest);
+
+// A shape's style: the "default" class (when with_default), then its
+// classes in order, then its own style statements.
+StyleProps resolve_style(const ClassDefs& defs, const std::vector<std::string>& classes, const StyleProps& own,
+                         bool with_default = true);
 
 }  // namespace inkleaf::mermaid

@@ -196,9 +196,7 @@ struct Parser {
       return;
     }
     if (word == "classDef") {
-      auto [names, style] = split_word(rest);
-      StyleProps p = parse_style(style);
-      for (std::string_view n : split(names, ',')) d.class_defs[std::string(trim(n))].merge(p);
+      add_class_def(d.class_defs, rest);
       return;
     }
     if (word == "class") {
@@ -385,12 +383,7 @@ Svg render_er(const Source& src, const Palette& pal) {
   for (std::size_t i = 0; i < d.entities.size(); ++i) {
     const Entity& e = d.entities[i];
     const EntityBox& b = boxes[i];
-    StyleProps st;
-    for (const std::string& k : e.classes) {
-      auto it = d.class_defs.find(k);
-      if (it != d.class_defs.end()) st.merge(it->second);
-    }
-    st.merge(e.style);
+    StyleProps st = resolve_style(d.class_defs, e.classes, e.style);
     Point c = lay.nodes[i];
     double l = c.x - b.w / 2, t = c.y - b.h / 2;
     std::string stroke = st.stroke.empty() ? pal.node_border : st.stroke;

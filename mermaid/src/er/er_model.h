@@ -43,7 +43,7 @@ struct ErDiagram {
   std::vector<Entity> entities;
   std::unordered_map<std::string, int> index;
   std::vector<Relationship> relationships;
-  std::map<std::string, StyleProps> class_defs;
+  ClassDefs class_defs;
 };
 
 ErDiagram parse(const Source& src);

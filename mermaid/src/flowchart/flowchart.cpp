@@ -141,21 +141,6 @@ void draw_shape(SvgWriter& w, Shape shape, Point c, double bw, double bh, const 
   }
 }
 
-StyleProps class_style(const Flowchart& fc, const std::vector<std::string>& classes, const StyleProps& own,
-                       bool with_default) {
-  StyleProps s;
-  if (with_default) {
-    auto d = fc.class_defs.find("default");
-    if (d != fc.class_defs.end()) s.merge(d->second);
-  }
-  for (const std::string& c : classes) {
-    auto it = fc.class_defs.find(c);
-    if (it != fc.class_defs.end()) s.merge(it->second);
-  }
-  s.merge(own);
-  return s;
-}
-
 Paint paint_of(const StyleProps& s, const std::string& fill, const std::string& stroke, double width) {
   Paint p(s.fill.empty() ? fill : s.fill, s.stroke.empty() ? stroke : s.stroke,
           s.stroke_width >= 0 ? s.stroke_width : width);
@@ -200,7 +185,7 @@ Svg render_flowchart(const Source& src, const Palette& pal) {
   for (std::size_t i = 0; i < fc.nodes.size(); ++i) {
     if (!real[i]) continue;
     const Node& n = fc.nodes[i];
-    StyleProps st = class_style(fc, n.classes, n.style, true);
+    StyleProps st = resolve_style(fc.class_defs, n.classes, n.style, true);
     NodeBox b = size_node(n, pal, st.bold);
     GraphNode gn;
     gn.width = b.w;
@@ -222,7 +207,7 @@ Svg render_flowchart(const Source& src, const Palette& pal) {
     const Subgraph& sg = fc.subgraphs[i];
     GraphCluster gc;
     gc.parent = sg.parent;
-    StyleProps st = class_style(fc, sg.classes, sg.style, false);
+    StyleProps st = resolve_style(fc.class_defs, sg.classes, sg.style, false);
     titles[i] = measure_label(sg.title, pal.font_size, st.bold, 0);
     if (!sg.title.empty()) {
       gc.label_width = titles[i].width + 16;
@@ -308,7 +293,7 @@ Svg render_flowchart(const Source& src, const Palette& pal) {
 
   for (int i = 0; i < nsub; ++i) {
     const Box& bx = lay.clusters[i];
-    StyleProps st = class_style(fc, fc.subgraphs[i].classes, fc.subgraphs[i].style, false);
+    StyleProps st = resolve_style(fc.class_defs, fc.subgraphs[i].classes, fc.subgraphs[i].style, false);
     w.rect(bx.x, bx.y, bx.w, bx.h, paint_of(st, pal.cluster_fill, pal.cluster_border, 1));
   }
   std::vector<StyleProps> edge_styles(fc.edges.size());
@@ -336,7 +321,7 @@ Svg render_flowchart(const Source& src, const Palette& pal) {
   for (int i = 0; i < nsub; ++i) {
     if (fc.subgraphs[i].title.empty()) continue;
     const Box& bx = lay.clusters[i];
-    StyleProps st = class_style(fc, fc.subgraphs[i].classes, fc.subgraphs[i].style, false);
+    StyleProps st = resolve_style(fc.class_defs, fc.subgraphs[i].classes, fc.subgraphs[i].style, false);
     TextStyle ts = label_style(pal, pal.font_size, st.fill.empty() && st.color.empty() ? pal.cluster_text
                                                                                : text_color_on(st.fill, st.color, pal));
     ts.bold = st.bold;

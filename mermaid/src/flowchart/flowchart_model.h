@@ -72,7 +72,7 @@ struct Flowchart {
   std::unordered_map<std::string, int> node_index;
   std::vector<Edge> edges;
   std::vector<Subgraph> subgraphs;
-  std::map<std::string, StyleProps> class_defs;
+  ClassDefs class_defs;
   std::map<int, StyleProps> link_styles;  // by edge index
   StyleProps default_link_style;
 };

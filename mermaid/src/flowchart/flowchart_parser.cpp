@@ -498,10 +498,8 @@ struct Parser {
       return;
     }
     if (word == "classDef") {
-      auto [names, style] = split_word(rest);
-      if (names.empty()) fail("expected a class name after \"classDef\"");
-      StyleProps props = parse_style(style);
-      for (const std::string& n : id_list(names)) fc.class_defs[n].merge(props);
+      if (rest.empty()) fail("expected a class name after \"classDef\"");
+      add_class_def(fc.class_defs, rest);
       return;
     }
     if (word == "class") {

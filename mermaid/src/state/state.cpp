@@ -176,7 +176,8 @@ Svg render_state(const Source& src, const Palette& pal) {
     gn.width = note_text.back().width + 20;
     gn.height = note_text.back().height + 14;
     int target = sd.states[n.state].composite ? rep[n.state] : node_of[n.state];
-    gn.cluster = spec.nodes[target].cluster;
+    // A note on a composite sits beside its box, not inside it.
+    gn.cluster = sd.states[n.state].composite ? home_cluster(n.state) : spec.nodes[target].cluster;
     int idx = int(spec.nodes.size());
     spec.nodes.push_back(gn);
     GraphEdge e;
@@ -191,15 +192,7 @@ Svg render_state(const Source& src, const Palette& pal) {
   SvgWriter w;
   TitledFrame frame = begin_titled(w, src.title, lay.width, lay.height, pal);
 
-  auto style_of = [&](const State& s) {
-    StyleProps st;
-    for (const std::string& k : s.classes) {
-      auto it = sd.class_defs.find(k);
-      if (it != sd.class_defs.end()) st.merge(it->second);
-    }
-    st.merge(s.style);
-    return st;
-  };
+  auto style_of = [&](const State& s) { return resolve_style(sd.class_defs, s.classes, s.style, !s.composite); };
 
   for (int c : order) {
     const Box& b = lay.clusters[comp_cluster[c]];
@@ -228,6 +221,21 @@ Svg render_state(const Source& src, const Palette& pal) {
     if (i >= sd.transitions.size()) {
       es.dash = "4 3";
       es.at_head = ArrowKind::None;
+      const Note& n = sd.notes[i - sd.transitions.size()];
+      if (sd.states[n.state].composite) {
+        // To the composite's side, level with the note.
+        const Box& b = lay.clusters[comp_cluster[n.state]];
+        std::size_t k = first_note + (i - sd.transitions.size());
+        Point c = lay.nodes[k];
+        double half = spec.nodes[k].width / 2;
+        bool right_of_box = c.x > b.x + b.w / 2;
+        Point from{right_of_box ? c.x - half : c.x + half, c.y};
+        Point to{right_of_box ? b.x + b.w : b.x, std::clamp(c.y, b.y, b.y + b.h)};
+        Paint p({}, pal.line, 1.3);
+        p.dash = es.dash;
+        w.line(from, to, p);
+        continue;
+      }
     }
     draw_edge(w, lay.edges[i].points, es);
   }

@@ -46,7 +46,7 @@ struct StateDiagram {
   std::unordered_map<std::string, int> index;
   std::vector<Transition> transitions;
   std::vector<Note> notes;
-  std::map<std::string, StyleProps> class_defs;
+  ClassDefs class_defs;
 };
 
 StateDiagram parse(const Source& src);

@@ -211,9 +211,7 @@ struct Parser {
       return;
     }
     if (word == "classDef") {
-      auto [names, style] = split_word(rest);
-      StyleProps p = parse_style(style);
-      for (std::string_view n : split(names, ',')) sd.class_defs[std::string(trim(n))].merge(p);
+      add_class_def(sd.class_defs, rest);
       return;
     }
     if (word == "class") {
