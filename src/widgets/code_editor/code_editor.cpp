@@ -27,6 +27,7 @@ constexpr int kMaxMatches = 100000;
 constexpr int kMaxShownMatches = 300;
 constexpr int kLongLine = 20000;
 constexpr qsizetype kMaxColouredChars = 8 * 1024 * 1024;
+constexpr int kDeferSearchChars = 1024 * 1024;
 
 QFont editorFont() {
   QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -135,8 +136,19 @@ CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent) {
 
   panel_ = new EditorSearchPanel(this);
   panel_->hide();
-  connect(panel_->input_, &TextInput::changed, this, [this] { runSearch(true); });
+  // On long texts each search takes a while: typing waits for a pause.
+  queryTimer_.setSingleShot(true);
+  queryTimer_.setInterval(150);
+  connect(&queryTimer_, &QTimer::timeout, this, [this] { runSearch(true); });
+  connect(panel_->input_, &TextInput::changed, this, [this] {
+    if (document()->characterCount() > kDeferSearchChars) queryTimer_.start();
+    else runSearch(true);
+  });
   connect(panel_->input_, &TextInput::entered, this, [this](bool secondary) {
+    if (queryTimer_.isActive()) {
+      queryTimer_.stop();
+      runSearch(true);
+    }
     if (secondary) findPrevious();
     else findNext();
   });
@@ -312,7 +324,13 @@ void CodeEditor::closeSearchPanel() {
 
 bool CodeEditor::isSearchPanelOpen() const { return panel_ && panel_->isVisibleTo(const_cast<CodeEditor*>(this)); }
 
-void CodeEditor::setSearchQuery(const QString& query) { panel_->input_->setText(query); }
+void CodeEditor::setSearchQuery(const QString& query) {
+  panel_->input_->setText(query);
+  if (queryTimer_.isActive()) {  // a query set by the program applies at once
+    queryTimer_.stop();
+    runSearch(true);
+  }
+}
 
 QString CodeEditor::searchQuery() const { return panel_->input_->text(); }
 

@@ -108,6 +108,7 @@ class CodeEditor : public QPlainTextEdit {
   int totalMatches_ = 0;  // also those beyond the listed ones
   bool caseSensitive_ = false;
   QTimer searchTimer_;
+  QTimer queryTimer_;
 };
 
 }  // namespace inkleaf::kit

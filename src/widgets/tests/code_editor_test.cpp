@@ -174,6 +174,12 @@ TEST_F(Editor, HugeLineAndOddBytesStayResponsive) {
   ed.openSearchPanel();
   ed.setSearchQuery("[c");
   EXPECT_EQ(ed.searchMatches().size(), 100000);  // listed up to the cap
+  // Typing into the query of a long text searches after a short pause.
+  ed.setSearchQuery(QString());
+  QTest::keyClicks(ed.searchPanel()->input(), "$d");
+  EXPECT_TRUE(ed.searchMatches().isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !ed.searchMatches().isEmpty(); }, 20000));
+  EXPECT_EQ(ed.searchMatches().size(), 100000);
   EXPECT_LT(t.elapsed(), 60000);
 }
 
