@@ -108,21 +108,21 @@ struct ParseFrame {
 struct FrameResult {
   enum class Kind : std::uint8_t { Value, Push, Again, Error };
   Kind kind = Kind::Again;
-  bool counted = false;  // Push: the pushed frame counts against the depth
-  Node value;            // Value
-  ParseFrame frame;      // Push
-  ParseError error;      // Error
+  bool counted = false;             // Push: the pushed frame counts against the depth
+  std::optional<Node> value;        // Value
+  std::optional<ParseFrame> frame;  // Push
+  ParseError error;                 // Error
 
   static FrameResult of_value(Node n) {
     FrameResult r;
     r.kind = Kind::Value;
-    r.value = std::move(n);
+    r.value.emplace(std::move(n));
     return r;
   }
   static FrameResult push(ParseFrame f, bool counted) {
     FrameResult r;
     r.kind = Kind::Push;
-    r.frame = std::move(f);
+    r.frame.emplace(std::move(f));
     r.counted = counted;
     return r;
   }

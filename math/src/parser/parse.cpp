@@ -106,6 +106,38 @@ ListEnds brace_end() {
   return e;
 }
 
+// Whether t starts a script of the item before it: ^, _, an apostrophe or
+// a superscript character.
+bool starts_script(const Token* t) {
+  if (!t) return false;
+  if (t->kind == TokenKind::Superscript || t->kind == TokenKind::Subscript) return true;
+  return t->kind == TokenKind::Char && (t->ch == U'\'' || is_superscript_char(t->ch));
+}
+
+// Whether t is read after a nucleus: a script or a limits switch.
+bool follows_nucleus(const Token* t) {
+  return starts_script(t) ||
+         (t && t->kind == TokenKind::Command && (t->text == "limits" || t->text == "nolimits"));
+}
+
+// The common item, a lone character with nothing after it that belongs to
+// it, parsed without frames. Gives the same node the Item, Atom and
+// Scripts frames would; anything else is left to them.
+std::optional<Node> simple_item(ParseState& st) {
+  const Token& t = st.tokens[st.position];
+  if (t.kind != TokenKind::Char) return std::nullopt;
+  const char32_t c = t.ch;
+  if (c == U'(' || c == U'\'' || c == 0x221A || is_superscript_char(c)) return std::nullopt;
+  const std::size_t after = st.position + 1;
+  st.position = after;
+  if (follows_nucleus(st.peek_significant())) {
+    st.position = after - 1;
+    return std::nullopt;
+  }
+  if (c == 0x2212) return Node::atom(U'-', AtomClass::Bin);
+  return Node::atom(c, atom_class_of(c));
+}
+
 // --- Sequence ---------------------------------------------------------------
 
 FrameResult parse_sequence_frame(ParseState& st, SequenceState& s, ChildSlot& slot) {
@@ -133,6 +165,10 @@ FrameResult parse_sequence_frame(ParseState& st, SequenceState& s, ChildSlot& sl
         return FrameResult::push(ParseFrame::sequence(s.ends), true);
       }
       st.list_ends = s.ends;
+      if (auto atom = simple_item(st)) {
+        s.items.push_back(std::move(*atom));
+        return FrameResult::again();
+      }
       s.step = SequenceState::Step::AwaitItem;
       return FrameResult::push(ParseFrame::small(FrameKind::Item, 0), false);
     }
@@ -212,6 +248,8 @@ FrameResult parse_item_frame(ParseState& st, std::uint8_t& state, ChildSlot& slo
       }
       if (limits)
         if (auto* op = nucleus.get_if<Node::OpName>()) op->limits = *limits;
+      // Without scripts the Scripts frame would return the nucleus as it is.
+      if (!starts_script(st.peek_significant())) return FrameResult::of_value(std::move(nucleus));
       state = 2;
       return FrameResult::push(ParseFrame::scripts(std::move(nucleus)), false);
     }
@@ -449,7 +487,7 @@ Result<Node, ParseError> parse_frame_loop(ParseState& st, std::vector<ParseFrame
       case FrameResult::Kind::Error:
         return std::move(r.error);
       case FrameResult::Kind::Push:
-        if (auto p = push_parse_frame(stack, st, std::move(r.frame), r.counted); !p)
+        if (auto p = push_parse_frame(stack, st, std::move(*r.frame), r.counted); !p)
           return std::move(p).error();
         slot.reset();
         break;
@@ -458,7 +496,7 @@ Result<Node, ParseError> parse_frame_loop(ParseState& st, std::vector<ParseFrame
       case FrameResult::Kind::Value:
         if (stack.back().counts_depth) --st.depth;
         stack.pop_back();
-        if (stack.empty()) return std::move(r.value);
+        if (stack.empty()) return std::move(*r.value);
         slot = std::move(r.value);
         break;
     }
