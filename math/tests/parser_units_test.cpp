@@ -190,7 +190,9 @@ TEST(MathLookahead, CacheAgreesWithPlainScan) {
         im::OptionalEnd plain = im::find_optional_end(*toks, i);
         im::OptionalEnd cached = cache.find_optional_end(i);
         ASSERT_EQ(cached.found, plain.found) << text << " at " << i;
-        if (plain.found) ASSERT_EQ(cached.index, plain.index) << text << " at " << i;
+        if (plain.found) {
+          ASSERT_EQ(cached.index, plain.index) << text << " at " << i;
+        }
       }
     }
   }

@@ -56,16 +56,21 @@ struct OpenGroup {
   std::vector<TextPiece> pieces;
 };
 
-// The style a text-mode command opens: nullopt for names that open no
-// group; the inner optional is the group's style.
-std::optional<std::optional<FontStyle>> group_style_of(std::string_view name) {
-  if (name == "text" || name == "mbox") return std::optional<FontStyle>{};
-  if (name == "textrm") return std::optional<FontStyle>{FontStyle::rm};
-  if (name == "textbf") return std::optional<FontStyle>{FontStyle::bf};
-  if (name == "textit") return std::optional<FontStyle>{FontStyle::it};
-  if (name == "textsf") return std::optional<FontStyle>{FontStyle::sf};
-  if (name == "texttt") return std::optional<FontStyle>{FontStyle::tt};
-  return std::nullopt;
+// The group a text-mode command opens, if any, and its style (none for
+// plain text).
+struct GroupStyle {
+  bool opens = false;
+  std::optional<FontStyle> style;
+};
+
+GroupStyle group_style_of(std::string_view name) {
+  if (name == "text" || name == "mbox") return {true, std::nullopt};
+  if (name == "textrm") return {true, FontStyle::rm};
+  if (name == "textbf") return {true, FontStyle::bf};
+  if (name == "textit") return {true, FontStyle::it};
+  if (name == "textsf") return {true, FontStyle::sf};
+  if (name == "texttt") return {true, FontStyle::tt};
+  return {};
 }
 
 }  // namespace
@@ -184,11 +189,11 @@ Result<std::vector<TextPiece>, ParseError> text_mode_scan(std::string_view raw, 
             push_text_piece(current(), TextPiece::symbol(std::string(name)));
           } else if (name == "dots" || name == "ldots") {
             push_text_piece(current(), TextPiece::symbol("ldots"));
-          } else if (auto style = group_style_of(name)) {
+          } else if (GroupStyle g = group_style_of(name); g.opens) {
             if (i >= n || raw[i] != '{') return ParseError::malformed("expected '{'");
             if (open_count() >= budget) return nest_error();
             ++i;
-            groups.push_back(OpenGroup{true, *style, {}});
+            groups.push_back(OpenGroup{true, g.style, {}});
           } else if (name == "textbackslash") {
             add_text(current(), "\\");
           } else if (name == "textasciitilde") {
