@@ -118,17 +118,6 @@ Result<Delimiter, ParseError> parse_delimiter_text(std::string_view text) {
   return ParseError::malformed("unknown delimiter \\" + std::string(rest));
 }
 
-std::optional<BigSize> big_family_size(std::string_view n) {
-  std::string_view stem = n;
-  if (!stem.empty() && (stem.back() == 'l' || stem.back() == 'r' || stem.back() == 'm'))
-    stem.remove_suffix(1);
-  if (stem == "big") return BigSize::big;
-  if (stem == "Big") return BigSize::Big;
-  if (stem == "bigg") return BigSize::bigg;
-  if (stem == "Bigg") return BigSize::Bigg;
-  return std::nullopt;
-}
-
 AtomClass atom_class_of(char32_t c) {
   switch (c) {
     case '!': case ',': case ':': case ';': case '?':
@@ -147,7 +136,7 @@ AtomClass atom_class_of(char32_t c) {
 }
 
 Result<Node, ParseError> parse_big_delimiter(ParseState& state, std::string_view name) {
-  auto size = big_family_size(name);
+  auto size = big_size_of(name);
   if (!size) return ParseError::malformed("unknown delimiter size \\" + std::string(name));
   auto d = read_delimiter(state);
   if (!d) return std::move(d).error();

@@ -47,7 +47,4 @@ Result<std::vector<ColumnSpec>, ParseError> parse_array_preamble(std::string_vie
 // The class of a character typed directly in a formula.
 AtomClass atom_class_of(char32_t c);
 
-// The \big family: "big", "Bigl", ... give their size.
-std::optional<BigSize> big_family_size(std::string_view name);
-
 }  // namespace inkleaf::math

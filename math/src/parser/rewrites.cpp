@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "parser/symbol_index.h"
-#include "parser/text.h"
+#include "tree/text_pieces.h"
 #include "util/utf8.h"
 
 namespace inkleaf::math {
@@ -76,9 +76,7 @@ bool is_styled_char(char32_t c) {
 namespace {
 
 Node styled_text(char32_t c, FontStyle style) {
-  std::vector<TextPiece> pieces;
-  pieces.push_back(TextPiece::run(utf8_of(c)));
-  return Node(Node::Text{std::move(pieces), style});
+  return Node(Node::Text{scan_text_chars(utf8_of(c)), style});
 }
 
 // The one character of a glyph text, or 0 when it has none or several.

@@ -8,41 +8,16 @@
 
 namespace inkleaf::math {
 
-void push_text_piece(std::vector<TextPiece>& list, TextPiece piece) {
-  if (piece.kind == TextPiece::Kind::Run) {
-    if (piece.text.empty()) return;
-    if (!list.empty() && list.back().kind == TextPiece::Kind::Run) {
-      list.back().text += piece.text;
-      return;
-    }
-  } else if (piece.kind == TextPiece::Kind::Space) {
-    if (!list.empty() && list.back().kind == TextPiece::Kind::Space) return;
-  }
-  list.push_back(std::move(piece));
-}
-
-void finish_text_pieces(std::vector<TextPiece>& list, std::vector<TextPiece> more) {
-  for (TextPiece& p : more) push_text_piece(list, std::move(p));
-}
-
 namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_text_blank(unsigned char c) { return (c >= 0x09 && c <= 0x0d) || c == ' '; }
 
-// Appends one character (or one undecodable byte, as U+FFFD) to the last
-// run of list, starting a run when needed. Returns its byte length.
+// Adds the character at raw[i] (an undecodable byte as U+FFFD) to the
+// current run. Returns its byte length.
 std::size_t add_char(std::vector<TextPiece>& list, std::string_view raw, std::size_t i) {
-  if (list.empty() || list.back().kind != TextPiece::Kind::Run) list.push_back(TextPiece::run({}));
-  std::string& run = list.back().text;
-  unsigned char b = static_cast<unsigned char>(raw[i]);
-  if (b < 0x80) {
-    run += static_cast<char>(b);
-    return 1;
-  }
   std::size_t len;
-  char32_t c = decode_utf8_at(raw, i, &len);
-  append_utf8(run, c);
+  push_text_char(list, decode_utf8_at(raw, i, &len));
   return len;
 }
 

@@ -9,15 +9,10 @@
 
 #include "error/error.h"
 #include "error/result.h"
+#include "tree/text_pieces.h"
 #include "tree/node.h"
 
 namespace inkleaf::math {
-
-// Adds one piece to a list: an empty run is dropped, a run after a run
-// joins it, a space after a space is dropped, anything else is appended.
-void push_text_piece(std::vector<TextPiece>& list, TextPiece piece);
-// Pushes every piece of more onto list, in order.
-void finish_text_pieces(std::vector<TextPiece>& list, std::vector<TextPiece> more);
 
 // The error raised when text nests past its budget.
 using TextNestError = std::function<ParseError()>;
