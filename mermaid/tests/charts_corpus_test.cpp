@@ -100,7 +100,8 @@ TEST(ChartsCorpus, EveryDiagramRendersInsideItsCanvas) {
       EXPECT_TRUE(std::isfinite(s.width) && s.width > 0 && s.width < 20000) << f.filename();
       EXPECT_TRUE(std::isfinite(s.height) && s.height > 0 && s.height < 20000) << f.filename();
       EXPECT_EQ(s.svg.find("<style"), std::string::npos);
-      EXPECT_EQ(s.svg.find("nan"), std::string::npos) << f.filename();
+      for (const char* bad : {"\"nan", "\"-nan", "\"inf", "\"-inf", ",nan", ",inf"})
+        EXPECT_EQ(s.svg.find(bad), std::string::npos) << f.filename() << " " << bad;
       for (const char* a : {"x", "x1", "x2", "cx"})
         for (double v : attribute_values(s.svg, a)) {
           EXPECT_GE(v, -0.5) << f.filename() << " " << a;
