@@ -11,6 +11,7 @@
 #include "widgets/controls/text_input.h"
 #include "widgets/icons/icons.h"
 #include "widgets/kit.h"
+#include "widgets/markdown_view/markdown_view.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ $$
 | 1 | 2 |
 )md";
 
-QWidget* buildWindow() {
+QWidget* buildWindow(bool reading) {
   auto* root = new QWidget;
   root->setObjectName(QStringLiteral("root"));
   root->resize(980, 640);
@@ -137,9 +138,17 @@ QWidget* buildWindow() {
   for (const char* h : {"Inkleaf notes", "  A list", "  Tables"}) sl->addWidget(new QLabel(QString::fromUtf8(h), side));
   sl->addStretch(1);
   group->addPanel(side, 240, 200, 480);
-  auto* editor = new CodeEditor(group);
-  editor->setText(QString::fromUtf8(kSample));
-  group->addFlexiblePanel(editor);
+  CodeEditor* editor = nullptr;
+  if (reading) {
+    auto* state = new MarkdownViewState(std::string(kSample), group);
+    auto* view = new MarkdownView(state, group);
+    view->set_padding(QMargins(32, 24, 32, 48));
+    group->addFlexiblePanel(view);
+  } else {
+    editor = new CodeEditor(group);
+    editor->setText(QString::fromUtf8(kSample));
+    group->addFlexiblePanel(editor);
+  }
   col->addWidget(group, 1);
 
   auto* status = new StatusBar(root);
@@ -150,10 +159,12 @@ QWidget* buildWindow() {
   col->addWidget(status);
 
   root->show();
-  editor->openSearchPanel();
-  editor->setSearchQuery(QStringLiteral("item"));
-  pushNotification(root, NotificationKind::Error,
-                   QStringLiteral("Themes changed in another window. Restart and try again."), 0);
+  if (editor) {
+    editor->openSearchPanel();
+    editor->setSearchQuery(QStringLiteral("item"));
+    pushNotification(root, NotificationKind::Error,
+                     QStringLiteral("Themes changed in another window. Restart and try again."), 0);
+  }
   return root;
 }
 
@@ -211,10 +222,14 @@ int main(int argc, char** argv) {
   const QString prefix = QString::fromLocal8Bit(argv[1]);
   for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
     Theme::global().setMode(mode);
-    QWidget* w = buildWindow();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
     const QString suffix = mode == ThemeMode::Dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+    QWidget* w = buildWindow(false);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
     w->grab().save(prefix + suffix + QStringLiteral(".png"));
+    delete w;
+    w = buildWindow(true);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    w->grab().save(prefix + suffix + QStringLiteral("-reading.png"));
     menuImage().save(prefix + suffix + QStringLiteral("-menu.png"));
     iconSheet().save(prefix + suffix + QStringLiteral("-icons.png"));
     paletteImage().save(prefix + suffix + QStringLiteral("-palette.png"));

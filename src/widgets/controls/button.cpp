@@ -3,6 +3,7 @@
 #include "widgets/controls/menu.h"
 #include "widgets/icons/icons.h"
 
+#include <QFocusEvent>
 #include <QStyle>
 
 namespace inkleaf::kit {
@@ -102,6 +103,26 @@ Menu* Button::openDropdown() {
   connect(menu, &QMenu::aboutToHide, this, [this] { setDown(false); });
   menu->popupAt(this, corner_);
   return menu;
+}
+
+void Button::focusInEvent(QFocusEvent* event) {
+  QToolButton::focusInEvent(event);
+  const bool keyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                        event->reason() == Qt::ShortcutFocusReason;
+  if (property("keyboardFocus").toBool() != keyboard) {
+    setProperty("keyboardFocus", keyboard);
+    style()->unpolish(this);
+    style()->polish(this);
+  }
+}
+
+void Button::focusOutEvent(QFocusEvent* event) {
+  QToolButton::focusOutEvent(event);
+  if (property("keyboardFocus").toBool()) {
+    setProperty("keyboardFocus", false);
+    style()->unpolish(this);
+    style()->polish(this);
+  }
 }
 
 QSize Button::sizeHint() const {

@@ -50,6 +50,11 @@ class Button : public QToolButton {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
+ protected:
+  // The focus ring shows only for focus that came from the keyboard.
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
  private:
   void updateLook();
   void updateAccessibleName();

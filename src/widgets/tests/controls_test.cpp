@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -43,6 +44,22 @@ TEST(Button, IdTooltipLabelAndOneClickHandler) {
     icon.setIconName("x").setSize(s);
     EXPECT_EQ(icon.sizeHint(), QSize(buttonHeight(s), buttonHeight(s)));
   }
+}
+
+TEST(Button, FocusRingOnlyForKeyboardFocus) {
+  QWidget host;
+  auto* a = new Button(QStringLiteral("a"), &host);
+  auto* other = new QLineEdit(&host);
+  host.show();
+  QApplication::setActiveWindow(&host);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  a->setFocus(Qt::OtherFocusReason);
+  EXPECT_FALSE(a->property("keyboardFocus").toBool());
+  other->setFocus();
+  a->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(a->property("keyboardFocus").toBool());
+  other->setFocus();
+  EXPECT_FALSE(a->property("keyboardFocus").toBool());
 }
 
 TEST(Button, DropdownIsBuiltAfreshEachTimeItOpens) {

@@ -537,7 +537,7 @@ QToolButton[kit="button"]:hover { background: @button.hover.background@; }
 QToolButton[kit="button"]:pressed, QToolButton[kit="button"]:checked,
 QToolButton[kit="button"]:on { background: @button.active.background@; }
 QToolButton[kit="button"]:disabled { color: @muted.foreground@; background: transparent; }
-QToolButton[kit="button"]:focus { border: 1px solid @ring@; }
+QToolButton[kit="button"][keyboardFocus="true"] { border: 1px solid @ring@; }
 QToolButton[kit="button"][variant="outline"] {
   background: @button.background@; border: 1px solid @button.border@;
 }
