@@ -457,7 +457,7 @@ class Parser {
     if (take_keyword(st, "loop", rest)) return open_block(BlockKind::Loop, rest);
     if (take_keyword(st, "alt", rest)) return open_block(BlockKind::Alt, rest);
     if (take_keyword(st, "opt", rest)) return open_block(BlockKind::Opt, rest);
-    if (take_keyword(st, "par", rest)) return open_block(BlockKind::Par, rest);
+    if (take_keyword(st, "par", rest) || take_keyword(st, "par_over", rest)) return open_block(BlockKind::Par, rest);
     if (take_keyword(st, "critical", rest)) return open_block(BlockKind::Critical, rest);
     if (take_keyword(st, "break", rest)) return open_block(BlockKind::Break, rest);
     if (take_keyword(st, "rect", rest)) return open_block(BlockKind::Rect, rest);
