@@ -105,7 +105,11 @@ Notification::Notification(NotificationKind kind, const QString& text, QWidget* 
   row->setSpacing(10);
   auto* iconLabel = new QLabel(this);
   iconLabel->setObjectName(QStringLiteral("notification-icon"));
-  iconLabel->setPixmap(icon(iconFor(kind), colorKeyFor(kind)).pixmap(18, 18));
+  auto paintIcon = [iconLabel, kind] {
+    iconLabel->setPixmap(icon(iconFor(kind), colorKeyFor(kind)).pixmap(18, 18));
+  };
+  paintIcon();
+  connect(&Theme::global(), &Theme::changed, iconLabel, paintIcon);
   iconLabel->setFixedSize(18, 18);
   row->addWidget(iconLabel, 0, Qt::AlignTop);
   auto* label = new QLabel(this);
