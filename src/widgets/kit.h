@@ -10,6 +10,12 @@ namespace inkleaf::kit {
 // Safe to call more than once.
 void initKit(QApplication& app);
 
+// The kit's rem: the root text size in px. Interface text is 0.875 rem
+// (14 px); the Markdown body text is 1 rem.
+inline constexpr double kRemPx = 16.0;
+// `r` rem in whole pixels.
+inline constexpr int rem(double r) { return int(r * kRemPx + 0.5); }
+
 // The language of the kit's own texts (the code editor's search panel):
 // English by default. Widgets pick it up the next time they show the texts.
 void setKitChinese(bool chinese);

@@ -228,3 +228,4 @@ TEST(ThemeKeys, BaseThemesReadWell) {
 }
 
 }  // namespace
+
