@@ -93,12 +93,13 @@ TEST(LayoutWalk, ChildStyles) {
   }
 }
 
-TEST(LayoutWalk, OverUnderPartsTwice) {
-  Node n(Node::OverUnder{box(Node::atom(U'b')), box(Node::atom(U'a')), nullptr});
+TEST(LayoutWalk, OverUnderPartsOnce) {
+  Node n(Node::OverUnder{box(Node::atom(U'b')), box(Node::atom(U'a')), box(Node::atom(U'c'))});
   auto kids = children_of(n, Style::Text);
   ASSERT_EQ(kids.size(), 3u);
   EXPECT_EQ(kids[0].first->as<Node::Atom>().ch, U'b');
-  EXPECT_EQ(kids[1].first, kids[2].first);
+  EXPECT_EQ(kids[1].first->as<Node::Atom>().ch, U'a');
+  EXPECT_EQ(kids[2].first->as<Node::Atom>().ch, U'c');
   EXPECT_EQ(kids[1].second, Style::Script);
 }
 

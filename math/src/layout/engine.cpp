@@ -22,8 +22,8 @@ constexpr std::array<NodeRule, kNodeKindCount> kRules = {
     layout_scripts_node,    // Sup
     layout_scripts_node,    // Sub
     layout_scripts_node,    // SubSup
-    nullptr,                // Delimited
-    nullptr,                // Big
+    layout_delimited_node,  // Delimited
+    layout_big_node,        // Big
     layout_row_node,        // Row
     nullptr,                // Matrix
     layout_substack_node,   // Substack
@@ -33,23 +33,23 @@ constexpr std::array<NodeRule, kNodeKindCount> kRules = {
     layout_marker_node,     // NoNumber
     layout_hline_node,      // HLine
     layout_intertext_node,  // Intertext
-    nullptr,                // Sum
-    nullptr,                // Integral
-    nullptr,                // Prod
-    nullptr,                // Lim
-    nullptr,                // OverUnder
-    nullptr,                // Accent
-    nullptr,                // CancelTo
+    layout_sum_node,        // Sum
+    layout_integral_node,   // Integral
+    layout_sum_node,        // Prod
+    layout_lim_node,        // Lim
+    layout_over_under_node, // OverUnder
+    layout_accent_node,     // Accent
+    layout_cancel_to_node,  // CancelTo
     layout_text_node,       // Text
     layout_space_node,      // Space
-    nullptr,                // OpName
+    layout_op_name_node,    // OpName
     layout_symbol_node,     // Symbol
-    nullptr,                // Color
-    nullptr,                // TextColor
-    nullptr,                // ColorBox
-    nullptr,                // FColorBox
-    nullptr,                // Strut
-    nullptr,                // Phantom
+    layout_color_node,      // Color
+    layout_color_node,      // TextColor
+    layout_color_node,      // ColorBox
+    layout_color_node,      // FColorBox
+    layout_strut_node,      // Strut
+    layout_phantom_node,    // Phantom
 };
 
 }  // namespace

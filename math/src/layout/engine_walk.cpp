@@ -434,10 +434,8 @@ void build_child_list(LayoutContext& ctx, const Node& node, Style s, std::vector
         } else if constexpr (std::is_same_v<T, Node::Lim>) {
           push(out, v.lower, script_style(s));
         } else if constexpr (std::is_same_v<T, Node::OverUnder>) {
-          // The over and under parts twice: measured first, then placed.
+          // Each part once: its box sets the width and is then placed.
           push(out, v.base, s);
-          push(out, v.over, script_style(s));
-          push(out, v.under, script_style(s));
           push(out, v.over, script_style(s));
           push(out, v.under, script_style(s));
         } else if constexpr (std::is_same_v<T, Node::Accent>) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "error/result.h"
+#include "font/glyph_info.h"
 #include "layout/box.h"
 #include "layout/context.h"
 #include "layout/style.h"
@@ -43,6 +44,13 @@ Result<MathBox> layout_delimiter(const LayoutContext& ctx, const Delimiter& d, c
 // A horizontally stretchy glyph widened toward `target`: a size variant or
 // an assembly of its parts. Other boxes come back unchanged.
 Result<MathBox> assemble_horizontal(const LayoutContext& ctx, MathBox base, const Dim& target, Style style);
+// The width of a horizontal assembly with every extender repeated
+// `repeat` times, joints overlapped by the shorter connector; `scale`
+// turns font units into em.
+Dim assembly_width(const std::vector<GlyphPart>& parts, int repeat, const Dim& scale);
+// The smallest repeat count (0 to 63) whose assembly reaches the target,
+// else 64.
+int assembly_repeats(const std::vector<GlyphPart>& parts, const Dim& scale, const Dim& target);
 // Delimiter characters (either may be absent) around a body, sized for it
 // and centred on the axis.
 Result<MathBox> wrap_in_delimiters(const LayoutContext& ctx, MathBox body, std::optional<char32_t> left,
@@ -58,6 +66,10 @@ Result<LayoutFrame> layout_limits(LayoutContext& ctx, MathBox nucleus, bool has_
 // The stacking itself, with the limit boxes given.
 LayoutFrame stack_limits(const LayoutContext& ctx, MathBox nucleus, std::optional<MathBox> upper,
                          std::optional<MathBox> lower, Style style);
+// A display operator centred on the axis with its limits stacked over
+// and under it.
+LayoutFrame operator_with_limits(const LayoutContext& ctx, MathBox op, std::optional<MathBox> upper,
+                                 std::optional<MathBox> lower);
 // A large operator with its limits (taken from the pool, upper first).
 Result<LayoutFrame> layout_big_operator(LayoutContext& ctx, char32_t ch, bool has_lower, bool has_upper,
                                         Style style, bool limits);

@@ -31,4 +31,21 @@ Result<LayoutFrame> layout_sqrt_node(LayoutContext& ctx, const Node& node, Style
 // Sup, Sub and SubSup (script_rules.cpp).
 Result<LayoutFrame> layout_scripts_node(LayoutContext& ctx, const Node& node, Style style);
 
+// Delimiters, \big, operators, integrals, \lim, over/under constructions
+// and operator names (operator_rules.cpp).
+Result<LayoutFrame> layout_delimited_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_big_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_sum_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_integral_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_lim_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_over_under_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_op_name_node(LayoutContext& ctx, const Node& node, Style style);
+
+// Accents, cancels, frames, colours, phantoms and struts (accent_rules.cpp).
+Result<LayoutFrame> layout_accent_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_cancel_to_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_color_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_phantom_node(LayoutContext& ctx, const Node& node, Style style);
+Result<LayoutFrame> layout_strut_node(LayoutContext& ctx, const Node& node, Style style);
+
 }  // namespace inkleaf::math

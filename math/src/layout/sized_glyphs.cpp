@@ -32,7 +32,30 @@ Result<uint16_t> mapped_glyph(const LayoutContext& ctx, char32_t ch) {
 
 Dim units(int64_t n, const Dim& scale) { return Dim::from_int(n) * scale; }
 
+constexpr int kMaxRepeat = 64;
+
 }  // namespace
+
+Dim assembly_width(const std::vector<GlyphPart>& parts, int repeat, const Dim& scale) {
+  int64_t sum = 0;
+  const GlyphPart* prev = nullptr;
+  for (const auto& p : parts) {
+    const int n = p.extender ? repeat : 1;
+    for (int i = 0; i < n; ++i) {
+      sum += p.full_advance;
+      if (prev) sum -= std::min(prev->end_connector_length, p.start_connector_length);
+      prev = &p;
+    }
+  }
+  return units(sum, scale);
+}
+
+int assembly_repeats(const std::vector<GlyphPart>& parts, const Dim& scale, const Dim& target) {
+  for (int r = 0; r < kMaxRepeat; ++r) {
+    if (dim_ge(assembly_width(parts, r, scale), target)) return r;
+  }
+  return kMaxRepeat;
+}
 
 Result<MathBox> layout_sized_glyph(const LayoutContext& ctx, char32_t ch, const Dim& target, Style style) {
   auto glyph = mapped_glyph(ctx, ch);
@@ -110,27 +133,10 @@ Result<MathBox> assemble_horizontal(const LayoutContext& ctx, MathBox base, cons
   const Dim scale = ctx.constants.unitsPerEm == 0
                         ? Dim::make_nan()
                         : style_scale_factor(ctx.constants, style) / Dim::from_int(ctx.constants.unitsPerEm);
-  constexpr int kMaxRepeat = 64;
   auto overlap = [](const GlyphPart& a, const GlyphPart& b) {
     return std::min(a.end_connector_length, b.start_connector_length);
   };
-  int repeat = kMaxRepeat;
-  for (int r = 0; r < kMaxRepeat; ++r) {
-    int64_t sum = 0;
-    const GlyphPart* prev = nullptr;
-    for (const auto& p : parts) {
-      const int n = p.extender ? r : 1;
-      for (int i = 0; i < n; ++i) {
-        sum += p.full_advance;
-        if (prev) sum -= overlap(*prev, p);
-        prev = &p;
-      }
-    }
-    if (dim_ge(units(sum, scale), target)) {
-      repeat = r;
-      break;
-    }
-  }
+  const int repeat = assembly_repeats(parts, scale, target);
   std::vector<MathBox> seq;
   const GlyphPart* prev = nullptr;
   for (const auto& p : parts) {
