@@ -91,6 +91,7 @@ TEST(MathParseGolden, Colours) {
       {R"~(\definecolor{red}{rgb}{0,0,1}\color{red}x)~", R"~(OK (color #0000ff (atom Ord "x")))~"},
       {R"~(\color{gray}x)~", R"~(ERR unsupported: named color gray)~"},
       {R"~(\color[RGB]{256,0,0}x)~", R"~(ERR malformed: RGB component out of 0..255)~"},
+      {R"~(\color[RGB]{x,0,0}x)~", R"~(ERR malformed: RGB component NaN)~"},
       {R"~(\color[HTML]{#F80}x)~", R"~(ERR malformed: HTML color #F80)~"},
       {R"~(\color[rgb]{1,0}x)~", R"~(ERR malformed: color spec `1,0` (need 3 components))~"},
       {R"~(\color[rgb]{1,x,0}x)~", R"~(ERR malformed: color component NaN)~"},
@@ -138,6 +139,7 @@ TEST(MathParseGolden, Vocabulary) {
       {R"~(\to \iff \implies \varepsilon)~", R"~(OK (row (symbol to) (symbol iff) (symbol implies) (symbol varepsilon)))~"},
       {R"~(\#\%\&)~", R"~(OK (row (symbol #) (symbol %) (symbol &)))~"},
       {R"~(\foo)~", R"~(ERR unknown command: \foo)~"},
+      {R"~(a \[ b)~", R"~(ERR unsupported: \[)~"},
       {R"~(\math)~", R"~(ERR unknown command: \math)~"},
       {R"~(\mathbbm{x})~", R"~(ERR unsupported: font style mathbbm)~"},
       {R"~(\widecheck{x})~", R"~(ERR unsupported: accent widecheck)~"},
@@ -176,6 +178,7 @@ TEST(MathParseGolden, Fractions) {
       {R"~(\dbinom{n}{k})~", R"~(OK (delim ( (frac (atom Ord "n") (atom Ord "k")) )))~"},
       {R"~(\tbinom{n}{k})~", R"~(OK (delim ( (frac (atom Ord "n") (atom Ord "k")) )))~"},
       {R"~(\binom{}{})~", R"~(ERR malformed: empty binomial)~"},
+      {R"~(\cancelto{0}{})~", R"~(ERR malformed: empty accent base)~"},
       {R"~(\genfrac{}{}{}{}{a}{b})~", R"~(OK (frac (atom Ord "a") (atom Ord "b")))~"},
       {R"~(\genfrac{[}{]}{0pt}{}{a}{b})~", R"~(OK (delim [ (frac (atom Ord "a") (atom Ord "b")) ]))~"},
       {R"~(\genfrac{\langle}{\rangle}{}{}{a}{b})~", R"~(OK (delim langle (frac (atom Ord "a") (atom Ord "b")) rangle))~"},
@@ -208,6 +211,7 @@ TEST(MathParseGolden, Roots) {
       {R"~(\sqrt[\sqrt[3]{x}]{y})~", R"~(OK (sqrtn (sqrtn (atom Ord "3") (atom Ord "x")) (atom Ord "y")))~"},
       {R"~(\sqrt[n])~", R"~(ERR malformed: missing argument)~"},
       {R"~(\sqrt{})~", R"~(OK (sqrt (row)))~"},
+      {R"~(\sqrt(x)~", R"~(ERR malformed: unmatched '(')~"},
       {R"~(√x)~", R"~(OK (sqrt (atom Ord "x")))~"},
       {R"~(√{a+b})~", R"~(OK (sqrt (row (atom Ord "a") (atom Bin "+") (atom Ord "b"))))~"},
   });
@@ -304,6 +308,7 @@ TEST(MathParseGolden, Limits) {
   check_table({
       {R"~(\sum_{i=0}^n)~", R"~(OK (sum (row (atom Ord "i") (atom Rel "=") (atom Ord "0")) (atom Ord "n")))~"},
       {R"~(\sum^n)~", R"~(OK (sum _ (atom Ord "n")))~"},
+      {R"~({\sum_a^b}_c)~", R"~(OK (sub (sum (atom Ord "a") (atom Ord "b")) (atom Ord "c")))~"},
       {R"~(\sum_{i}^{n}_{j})~", R"~(ERR malformed: double subscript)~"},
       {R"~(\int_0^1)~", R"~(OK (int (atom Ord "0") (atom Ord "1")))~"},
       {R"~(\oint_C)~", R"~(OK (oint (atom Ord "C") _))~"},
@@ -436,6 +441,7 @@ TEST(MathParseGolden, EntryAndErrors) {
       {R"~(\( \))~", R"~(OK (row))~"},
       {R"~($)~", R"~(ERR malformed: unexpected math shift)~"},
       {R"~(\label{a^2})~", R"~(ERR malformed: unexpected token ^ in group text)~"},
+      {R"~(\label{a)~", R"~(ERR malformed: unmatched '{')~"},
       {R"~(\color[rgb)~", R"~(ERR malformed: expected ']')~"},
       {R"~(\text{a}})~", R"~(ERR malformed: unexpected token })~"},
   });

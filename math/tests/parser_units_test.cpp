@@ -10,6 +10,7 @@
 #include "parser/parse.h"
 #include "parser/preproc.h"
 #include "parser/readers.h"
+#include "parser/text.h"
 #include "tree/sexpr.h"
 
 namespace im = inkleaf::math;
@@ -275,4 +276,18 @@ TEST(MathNesting, TextArgumentsShareTheBudget) {
   ASSERT_FALSE(deep_text);
   EXPECT_EQ(deep_text.error().message(), "malformed: text nests deeper than 32 levels");
   EXPECT_TRUE(im::math_parse_driver("\\text{" + nested_braces(32, "a") + "}", loose));
+}
+
+// Errors of the text scanner that the lexer's verbatim argument never lets
+// through from a formula.
+TEST(MathTextMode, ScannerGuards) {
+  im::TextNestError nest = [] { return im::ParseError::malformed("nest"); };
+  im::TextMathParser math = [](std::string_view, std::uint64_t) -> im::Result<im::Node, im::ParseError> {
+    return im::Node();
+  };
+  EXPECT_EQ(im::text_mode_scan("a}b", 32, nest, math).error().message(), "malformed: unmatched '}'");
+  EXPECT_EQ(im::text_mode_scan("a\\", 32, nest, math).error().message(), "trailing backslash");
+  EXPECT_EQ(im::text_mode_scan("{a}", 0, nest, math).error().message(), "malformed: nest");
+  EXPECT_EQ(im::text_mode_scan("$x$", 0, nest, math).error().message(), "malformed: nest");
+  EXPECT_TRUE(im::text_mode_scan("{a}$x$", 2, nest, math));
 }
