@@ -129,7 +129,6 @@ Svg render_class(const Source& src, const Palette& pal) {
   std::vector<bool> used(cd.namespaces.size(), false);
   for (const GraphNode& n : spec.nodes)
     for (int s = n.cluster, d = 0; s >= 0 && d <= kMaxNesting + 1; s = cd.namespaces[s].parent, ++d) used[s] = true;
-  std::size_t real_nodes = spec.nodes.size();
   for (std::size_t i = 0; i < used.size(); ++i)
     if (!used[i]) {
       GraphNode gn;
@@ -280,7 +279,6 @@ Svg render_class(const Source& src, const Palette& pal) {
     draw_label_box(w, lay.edges[i].label, labels[i], label_style(pal, pal.font_size, pal.edge_label_text),
                    pal.edge_label_bg, 4, 2);
   }
-  (void)real_nodes;
   return end_titled(w, frame);
 }
 

@@ -1,9 +1,9 @@
 #include "core/graph_draw.h"
 
-#include "core/common.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "core/common.h"
 
 namespace inkleaf::mermaid {
 

@@ -293,11 +293,10 @@ struct Parser {
       if (c == '>') {
         r.head = ArrowKind::Filled;
         ++p;
-      } else if ((c == 'o' || c == 'x') && r.body.size() >= 2 && (p + 1 >= s.size() || !id_char(s[p + 1]))) {
-        r.head = head_of(c);
-        ++p;
-      } else if ((c == 'o' || c == 'x') && r.body.size() >= 2 && r.body.back() != '.') {
-        // "A---oB": Mermaid reads the o/x right after a line as its head.
+      } else if ((c == 'o' || c == 'x') && r.body.size() >= 2 &&
+                 (p + 1 >= s.size() || !id_char(s[p + 1]) || r.body.back() != '.')) {
+        // An o/x right after a line is its head, even when a node id
+        // follows at once ("A---oB"), as in Mermaid.
         r.head = head_of(c);
         ++p;
       }
