@@ -3,6 +3,7 @@
 
 #include "core/source.h"
 #include "flowchart/flowchart_model.h"
+#include "flowchart/rich_text.h"
 #include "inkleaf/mermaid/mermaid.h"
 
 namespace mm = inkleaf::mermaid;
@@ -149,4 +150,30 @@ TEST(FlowchartRender, DrawsShapesLabelsAndClusters) {
   EXPECT_EQ(s.find("<style"), std::string::npos);
   EXPECT_EQ(s.find("foreignObject"), std::string::npos);
   EXPECT_GT(mm::svg(r).width, 100);
+}
+
+TEST(FlowchartRender, MarkdownStringsKeepTheirEmphasis) {
+  namespace fl = inkleaf::mermaid::flowchart;
+  fl::RichText t = fl::measure_rich("`The **cat** in the *hat*<br>__x__ &amp; _y_`", 14, 0);
+  ASSERT_EQ(t.lines.size(), 2u);
+  const auto& runs = t.lines[0].runs;
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0].text, "The ");
+  EXPECT_EQ(runs[1].text, "cat");
+  EXPECT_TRUE(runs[1].bold);
+  EXPECT_EQ(runs[3].text, "hat");
+  EXPECT_TRUE(runs[3].italic);
+  EXPECT_EQ(t.lines[1].runs.size(), 3u);
+  EXPECT_EQ(t.lines[1].runs[1].text, " & ");
+  // Bold runs are measured with the bold font.
+  EXPECT_GT(fl::measure_rich("`**wide words**`", 14, 0).width, fl::measure_rich("`wide words`", 14, 0).width);
+  // Wrapping at spaces.
+  EXPECT_GT(fl::measure_rich("`one two three four five six seven`", 14, 80).lines.size(), 2u);
+
+  mm::Result r = mm::render("flowchart LR\nA[\"`a **b** *c*`\"] -- \"`**e**`\" --> B", mm::Theme::Dark);
+  ASSERT_TRUE(mm::ok(r)) << mm::error(r).message;
+  const std::string& s = mm::svg(r).svg;
+  EXPECT_NE(s.find("<tspan font-weight=\"bold\">b</tspan>"), std::string::npos);
+  EXPECT_NE(s.find("<tspan font-style=\"italic\">c</tspan>"), std::string::npos);
+  EXPECT_NE(s.find("<tspan font-weight=\"bold\">e</tspan>"), std::string::npos);
 }

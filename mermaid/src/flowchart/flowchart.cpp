@@ -9,6 +9,7 @@
 #include "core/graph_layout.h"
 #include "core/text.h"
 #include "flowchart/flowchart_model.h"
+#include "flowchart/rich_text.h"
 
 namespace inkleaf::mermaid {
 
@@ -18,9 +19,44 @@ namespace {
 
 constexpr double kWrapWidth = 200;
 
+// A label as plain lines, or as styled runs for a markdown string.
+struct Label {
+  TextBlock plain;
+  RichText rich;
+  bool is_rich = false;
+  bool empty() const { return is_rich ? rich.lines.empty() : plain.lines.empty(); }
+  double width() const { return is_rich ? rich.width : plain.width; }
+  double height() const { return is_rich ? rich.height : plain.height; }
+};
+
+Label measure(std::string_view text, double size, bool bold, double wrap) {
+  Label l;
+  if (is_markdown_string(text)) {
+    l.is_rich = true;
+    l.rich = measure_rich(text, size, wrap, bold);
+  } else {
+    l.plain = measure_label(text, size, bold, wrap);
+  }
+  return l;
+}
+
+void draw_label(SvgWriter& w, Point c, const Label& l, const TextStyle& ts) {
+  if (l.is_rich) draw_rich(w, c.x, c.y, l.rich, ts);
+  else w.text_block(c.x, c.y, l.plain.lines, ts);
+}
+
+// A label on a box of its own (edge labels, cluster titles).
+void draw_boxed_label(SvgWriter& w, Point c, const Label& l, const TextStyle& ts, const std::string& background,
+                      double pad_x, double pad_y) {
+  if (!l.is_rich) return draw_label_box(w, c, l.plain, ts, background, pad_x, pad_y);
+  double bw = l.width() + 2 * pad_x, bh = l.height() + 2 * pad_y;
+  w.rect(c.x - bw / 2, c.y - bh / 2, bw, bh, Paint(background), 2);
+  draw_label(w, c, l, ts);
+}
+
 struct NodeBox {
   double w = 0, h = 0;
-  TextBlock text;
+  Label text;
 };
 
 NodeBox size_node(const Node& n, const Palette& pal, bool bold) {
@@ -29,8 +65,8 @@ NodeBox size_node(const Node& n, const Palette& pal, bool bold) {
     b.w = b.h = 14;
     return b;
   }
-  b.text = measure_label(n.label, pal.font_size, bold, kWrapWidth);
-  double a = b.text.width, t = b.text.height;
+  b.text = measure(n.label, pal.font_size, bold, kWrapWidth);
+  double a = b.text.width(), t = b.text.height();
   double w = a + 30, h = t + 20;
   switch (n.shape) {
     case Shape::Rect:
@@ -201,17 +237,17 @@ Svg render_flowchart(const Source& src, const Palette& pal) {
 
   // Clusters, and a representative node for each (edges to a subgraph are
   // laid out to that node and clipped at the cluster's border).
-  std::vector<TextBlock> titles(nsub);
+  std::vector<Label> titles(nsub);
   std::vector<int> rep(nsub, -1);
   for (int i = 0; i < nsub; ++i) {
     const Subgraph& sg = fc.subgraphs[i];
     GraphCluster gc;
     gc.parent = sg.parent;
     StyleProps st = resolve_style(fc.class_defs, sg.classes, sg.style, false);
-    titles[i] = measure_label(sg.title, pal.font_size, st.bold, 0);
+    titles[i] = measure(sg.title, pal.font_size, st.bold, 0);
     if (!sg.title.empty()) {
-      gc.label_width = titles[i].width + 16;
-      gc.label_height = titles[i].height + 8;
+      gc.label_width = titles[i].width() + 16;
+      gc.label_height = titles[i].height() + 8;
     }
     spec.clusters.push_back(gc);
   }
@@ -223,7 +259,7 @@ Svg render_flowchart(const Source& src, const Palette& pal) {
     if (rep[i] >= 0) continue;
     // An empty subgraph still gets drawn: a small invisible placeholder.
     GraphNode gn;
-    gn.width = std::max(20.0, titles[i].width);
+    gn.width = std::max(20.0, titles[i].width());
     gn.height = 10;
     gn.cluster = i;
     for (int s = i, d = 0; s >= 0 && d <= kMaxNesting + 1; s = fc.subgraphs[s].parent, ++d)
@@ -254,7 +290,7 @@ Svg render_flowchart(const Source& src, const Palette& pal) {
   };
 
   std::vector<bool> linked_out(nsub, false);
-  std::vector<TextBlock> edge_text(fc.edges.size());
+  std::vector<Label> edge_text(fc.edges.size());
   for (std::size_t i = 0; i < fc.edges.size(); ++i) {
     const Edge& e = fc.edges[i];
     End a = resolve(e.from), b = resolve(e.to);
@@ -267,9 +303,9 @@ Svg render_flowchart(const Source& src, const Palette& pal) {
     if (b.cluster >= 0 && !inside(ca, b.cluster)) ge.head_cluster = b.cluster;
     ge.minlen = e.length;
     if (!e.label.empty()) {
-      edge_text[i] = measure_label(e.label, pal.font_size, false, kWrapWidth);
-      ge.label_width = edge_text[i].width + 8;
-      ge.label_height = edge_text[i].height + 4;
+      edge_text[i] = measure(e.label, pal.font_size, false, kWrapWidth);
+      ge.label_width = edge_text[i].width() + 8;
+      ge.label_height = edge_text[i].height() + 4;
     }
     spec.edges.push_back(ge);
     // A subgraph whose members link outside keeps the graph's direction.
@@ -327,7 +363,7 @@ Svg render_flowchart(const Source& src, const Palette& pal) {
     ts.bold = st.bold;
     Paint bg(st.fill.empty() ? pal.cluster_fill : st.fill);
     if (st.opacity >= 0) bg.fill_opacity = st.opacity;
-    draw_label_box(w, {bx.x + bx.w / 2, bx.y + 4 + titles[i].height / 2}, titles[i], ts, bg.fill, 3, 1);
+    draw_boxed_label(w, {bx.x + bx.w / 2, bx.y + 4 + titles[i].height() / 2}, titles[i], ts, bg.fill, 3, 1);
   }
 
   for (std::size_t k = 0; k < spec.nodes.size(); ++k) {
@@ -341,18 +377,18 @@ Svg render_flowchart(const Source& src, const Palette& pal) {
       paint.stroke = st.stroke.empty() ? pal.marker_fill : st.stroke;
     }
     draw_shape(w, n.shape, lay.nodes[k], spec.nodes[k].width, spec.nodes[k].height, paint);
-    if (!boxes[k].text.lines.empty()) {
+    if (!boxes[k].text.empty()) {
       TextStyle ts = label_style(pal, pal.font_size, text_color_on(st.fill, st.color, pal));
       ts.bold = st.bold;
       ts.italic = st.italic;
-      w.text_block(lay.nodes[k].x, lay.nodes[k].y, boxes[k].text.lines, ts);
+      draw_label(w, lay.nodes[k], boxes[k].text, ts);
     }
   }
 
   for (std::size_t i = 0; i < fc.edges.size(); ++i) {
     if (fc.edges[i].label.empty() || fc.edges[i].stroke == Stroke::Invisible || !lay.edges[i].has_label) continue;
     TextStyle ts = label_style(pal, pal.font_size, edge_styles[i].color.empty() ? pal.edge_label_text : edge_styles[i].color);
-    draw_label_box(w, lay.edges[i].label, edge_text[i], ts, pal.edge_label_bg, 4, 2);
+    draw_boxed_label(w, lay.edges[i].label, edge_text[i], ts, pal.edge_label_bg, 4, 2);
   }
 
   return end_titled(w, frame);
