@@ -184,6 +184,11 @@ QString CodeEditor::text() const {
   return raw;
 }
 
+bool CodeEditor::textEquals(QStringView other) const {
+  if (document()->characterCount() - 1 != other.size()) return false;
+  return QStringView(text()) == other;
+}
+
 void CodeEditor::setText(const QString& text) {
   // Colouring a very large text would add seconds to opening it; such texts
   // are shown uncoloured.

@@ -54,6 +54,9 @@ class CodeEditor : public QPlainTextEdit {
   // The whole text exactly as held: lines joined by "\n", every other
   // character (no-break spaces included) as it is.
   QString text() const;
+  // Whether text() equals `other`; cheap when the lengths differ (the usual
+  // case while typing), so change observers can compare on every edit.
+  bool textEquals(QStringView other) const;
   // Replaces the text and clears the undo history. Texts over 8 Mi
   // characters are not coloured.
   void setText(const QString& text);

@@ -42,6 +42,7 @@ TEST_F(Editor, TextRoundTripsExactly) {
   for (const QString& t : cases) {
     ed.setText(t);
     EXPECT_EQ(ed.text(), t) << t.toStdString();
+    EXPECT_TRUE(ed.textEquals(t));
     EXPECT_FALSE(ed.document()->isUndoAvailable());
   }
 }
@@ -53,8 +54,12 @@ TEST_F(Editor, TypingUndoAndChangeEvents) {
   QTest::keyClicks(&ed, "d");
   EXPECT_EQ(ed.text(), "abcd");
   EXPECT_GE(changed.count(), 1);
+  EXPECT_FALSE(ed.textEquals(u"abc"));
+  EXPECT_FALSE(ed.textEquals(u"abce"));
+  EXPECT_TRUE(ed.textEquals(u"abcd"));
   ed.undo();
   EXPECT_EQ(ed.text(), "abc");
+  EXPECT_TRUE(ed.textEquals(u"abc"));
   ed.redo();
   EXPECT_EQ(ed.text(), "abcd");
 }
