@@ -149,6 +149,34 @@ TEST(BigOperator, FontSizesInDisplayOnly) {
   }
 }
 
+TEST(SizedGlyph, SmallestReachingOrLargest) {
+  const LayoutContext ctx = font_ctx();
+  for (char32_t c : {char32_t(U'('), char32_t(0x221A), char32_t(0x222B)}) {
+    const uint16_t g = *builtin().face.nominal_glyph(c);
+    std::vector<Dim> totals;
+    for (uint16_t v : glyph_size_variants(builtin(), g, false)) {
+      auto b = layout_glyph_id(ctx, c, v, Style::Text);
+      totals.push_back(b->height + b->depth);
+    }
+    ASSERT_GE(totals.size(), 3u) << uint32_t(c);
+    auto total_for = [&](Dim target) {
+      auto r = layout_sized_glyph(ctx, c, target, Style::Text);
+      EXPECT_TRUE(r.ok());
+      return r->height + r->depth;
+    };
+    const Dim base = total_for(D(0));
+    EXPECT_EQ(base, totals[0]);
+    EXPECT_EQ(total_for(Dim::make_nan()), base);
+    // Exactly a variant's total, and just above the one before it.
+    const Dim third = totals[2];
+    EXPECT_EQ(total_for(third), third);
+    EXPECT_EQ(total_for(totals[1] + D(1, 1000000)), third);
+    EXPECT_EQ(total_for(D(100)), totals.back());
+  }
+  EXPECT_EQ(layout_sized_glyph(font_ctx(), 0x0378, D(1), Style::Text).error(),
+            MathError(FontError::missing_glyph(0x0378)));
+}
+
 TEST(HorizontalAssembly, RepeatCounts) {
   const std::vector<GlyphPart> parts = {{1, 0, 100, 300, false}, {2, 100, 100, 500, true}, {3, 100, 0, 400, false}};
   const Dim scale = D(1, 1000);
