@@ -83,7 +83,7 @@ Result<LayoutFrame> layout_row_node(LayoutContext& ctx, const Node& node, Style 
         if (!w.is_zero()) pieces.push_back(make_kern(w));
       }
     }
-    MathBox b = clone_math_box(frames[i].box);
+    MathBox b = std::move(frames[i].box);  // the frame is released right after
     const Dim italic = b.italic_correction;
     pieces.push_back(std::move(b));
     if ((italic.nan || !italic.is_zero()) && gets_italic_kern(elements[i])) {
