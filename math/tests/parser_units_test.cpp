@@ -2,7 +2,9 @@
 // rewrite, the look-aheads, group text, colour scope and the nesting limit.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -290,4 +292,27 @@ TEST(MathTextMode, ScannerGuards) {
   EXPECT_EQ(im::text_mode_scan("{a}", 0, nest, math).error().message(), "malformed: nest");
   EXPECT_EQ(im::text_mode_scan("$x$", 0, nest, math).error().message(), "malformed: nest");
   EXPECT_TRUE(im::text_mode_scan("{a}$x$", 2, nest, math));
+}
+
+// Parses share no mutable state: the corpus parsed on four threads at once
+// gives the trees of a parse on one thread.
+TEST(MathParse, ConcurrentParsesAgree) {
+  std::ifstream in("tests/data/formulas.txt");
+  std::vector<std::string> formulas;
+  for (std::string line; std::getline(in, line);) formulas.push_back(line);
+  ASSERT_FALSE(formulas.empty());
+  formulas.push_back(R"(\definecolor{red}{rgb}{0,0,1}\color{red}x)");
+  std::vector<std::string> expected;
+  for (const std::string& f : formulas) expected.push_back(answer(im::math_parse(f)));
+  std::vector<std::vector<std::string>> got(4);
+  std::vector<std::thread> threads;
+  for (auto& out : got)
+    threads.emplace_back([&formulas, &out] {
+      for (int round = 0; round < 3; ++round)
+        for (const std::string& f : formulas) out.push_back(answer(im::math_parse(f)));
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& out : got)
+    for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], expected[i % formulas.size()]);
+  EXPECT_EQ(answer(im::math_parse(R"(\color{red}x)")), "OK (color #ff0000 (atom Ord \"x\"))");
 }
