@@ -198,7 +198,7 @@ GanttLayout layout_gantt(const GanttChart& c, const Palette& pal) {
   std::vector<TextBlock> section_labels(c.sections.size());
   for (std::size_t s = 0; s < c.sections.size(); ++s) {
     if (section_tasks[s] == 0 || c.sections[s].empty()) continue;
-    section_labels[s] = measure_label(c.sections[s], fs, false, kSectionWrap);
+    section_labels[s] = measure_label(c.sections[s], fs, true, kSectionWrap);  // drawn bold
     label_col = std::max(label_col, section_labels[s].width);
   }
   L.section_label_x = kMargin + 6;
@@ -260,7 +260,7 @@ GanttLayout layout_gantt(const GanttChart& c, const Palette& pal) {
       VertGeometry v;
       v.task = int(i);
       v.x = L.x_of(t.start);
-      v.label = measure_lines({one_line(t.name)}, fs);
+      v.label = measure_lines({one_line(t.name)}, fs, true);  // drawn bold
       right = std::max(right, v.x + v.label.width / 2);
       L.verts.push_back(std::move(v));
       continue;
