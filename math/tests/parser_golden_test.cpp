@@ -446,3 +446,20 @@ TEST(MathParseGolden, EntryAndErrors) {
       {R"~(\text{a}})~", R"~(ERR malformed: unexpected token })~"},
   });
 }
+
+// Every environment reads the same body into the same rows: cells split at
+// "&", rows at \\, a lone \hline row, and the row markers.
+TEST(MathParseGolden, EveryEnvironmentWithRowMarkers) {
+  const char* names[] = {"matrix",  "pmatrix", "bmatrix", "vmatrix",  "Vmatrix",  "Bmatrix",
+                         "cases",   "array",   "aligned", "align",    "gather",   "gathered",
+                         "multline", "equation", "split"};
+  const std::string body = R"(a & b \\ \hline c \label{x} & d \tag{1} \\ e \nonumber)";
+  const std::string rows =
+      R"(((atom Ord "a") (atom Ord "b")) (hline) ((atom Ord "c") (atom Ord "d") (tag (atom Ord "1")) )"
+      R"((label x)) ((atom Ord "e") (nonumber))))";
+  for (std::string name : names) {
+    const bool array = name == "array";
+    std::string formula = "\\begin{" + name + "}" + (array ? "{c|l}" : "") + body + "\\end{" + name + "}";
+    EXPECT_EQ(answer(formula), "OK (matrix " + name + (array ? " c|l " : " ") + rows) << formula;
+  }
+}
