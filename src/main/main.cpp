@@ -1,0 +1,29 @@
+// Inkleaf's entry: starts reading the file named by the first argument at
+// once, then creates the application and opens the main window. The
+// application ends when its last window has closed.
+#include "reader/load.h"
+#include "reader/main_window.h"
+#include "widgets/kit.h"
+
+#include <QApplication>
+
+#include <filesystem>
+#include <optional>
+
+int main(int argc, char** argv) {
+  // Only the first argument counts; read it before Qt looks at the list.
+  std::optional<std::filesystem::path> first;
+  if (argc > 1 && argv[1] && *argv[1]) first = std::filesystem::path(argv[1]);
+  auto startup = inkleaf::reader::start_initial_load(first);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Inkleaf"));
+  app.setQuitOnLastWindowClosed(true);
+  inkleaf::kit::initKit(app);
+  inkleaf::reader::install_shortcut_filter(app);
+
+  auto* window = new inkleaf::reader::MainWindow(std::move(startup));
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  return app.exec();
+}

@@ -1,0 +1,1047 @@
+#include "reader/reader.h"
+
+#include "markdown_io/save.h"
+#include "reader/outline_panel.h"
+#include "widgets/code_editor/code_editor.h"
+#include "widgets/controls/button.h"
+#include "widgets/controls/menu.h"
+#include "widgets/controls/panel_group.h"
+#include "widgets/controls/status_bar.h"
+#include "widgets/controls/text_input.h"
+#include "widgets/markdown_view/markdown_view.h"
+#include "widgets/theme/theme.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+namespace inkleaf::embedded {
+std::string_view welcome_en();
+std::string_view welcome_zh();
+}  // namespace inkleaf::embedded
+
+namespace inkleaf::reader {
+
+namespace {
+
+using kit::Theme;
+namespace fs = std::filesystem;
+
+MarkdownExtender& extender_slot() {
+  static MarkdownExtender extender;
+  return extender;
+}
+
+std::string welcome_text(Language language) {
+  return std::string(language == Language::English ? embedded::welcome_en() : embedded::welcome_zh());
+}
+
+QColor theme_color(const char* key) { return Theme::global().color(QString::fromLatin1(key)); }
+
+// Runs `work` on the background pool and hands its result to `done` on the
+// UI thread, provided the reader still exists then.
+template <class Work, class Done>
+void run_in_background(Reader* reader, Work work, Done done) {
+  QPointer<Reader> weak(reader);
+  QThreadPool::globalInstance()->start([weak, work = std::move(work), done = std::move(done)]() mutable {
+    auto result = std::make_shared<decltype(work())>(work());
+    QMetaObject::invokeMethod(
+        qApp,
+        [weak, done, result]() mutable {
+          if (Reader* r = weak.data()) done(*r, std::move(*result));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+// The toolbar row: 44 px, a 1 px bottom border in the theme's border colour.
+class ToolbarRow : public QWidget {
+ public:
+  explicit ToolbarRow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("toolbar"));
+    setFixedHeight(44);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), theme_color("background"));
+    p.fillRect(QRect(0, height() - 1, width(), 1), theme_color("border"));
+  }
+};
+
+std::string display_path(const fs::path& p) { return p.string(); }
+
+std::string file_title(const fs::path& p) {
+  const fs::path name = p.filename();
+  if (name.empty()) return display_path(p);
+  bool replaced = false;
+  (void)replaced;
+  return QString::fromUtf8(name.string()).toStdString();
+}
+
+// The editor's text as UTF-8.
+std::string editor_text(const kit::CodeEditor* editor) { return editor->text().toStdString(); }
+
+// Which skin mode is chosen until skins are in place: follow the system,
+// light or dark.
+enum class ThemeMode { FollowSystem, Light, Dark };
+
+}  // namespace
+
+// The source editor and its baseline, present once edit mode was entered
+// for the shown document.
+struct EditorRecord {
+  QPointer<kit::CodeEditor> editor;
+  std::string baseline;
+  QMetaObject::Connection subscription;
+  ~EditorRecord() {
+    QObject::disconnect(subscription);
+    if (editor) editor->deleteLater();
+  }
+};
+
+void set_markdown_extender(MarkdownExtender extender) { extender_slot() = std::move(extender); }
+
+Language system_language() {
+  const QStringList langs = QLocale::system().uiLanguages();
+  const QString first = langs.isEmpty() ? QLocale::system().name() : langs.first();
+  const QString primary = first.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
+  return primary == QLatin1String("zh") ? Language::Chinese : Language::English;
+}
+
+// ---------------------------------------------------------------------------
+// construction
+
+Reader::Reader(std::shared_ptr<StartupLoad> startup, QWidget* parent, std::optional<Language> language)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("reader"));
+  s_.language = language ? *language : system_language();
+  setAcceptDrops(true);
+  setFocusPolicy(Qt::StrongFocus);
+
+  search_input_ = new kit::TextInput(this);
+  search_input_->setObjectName(QStringLiteral("search-input"));
+  search_input_->setPlaceholderText(t(Text::SearchPlaceholder));
+  search_input_->hide();
+
+  build_widgets();
+
+  const std::string initial = startup ? std::string() : welcome_text(s_.language);
+  const auto chunks = document::split_chunks(initial, true);
+  const auto stats = document::analyse_document_uncancelled(initial, *chunks);
+  s_.title = t(Text::WelcomeTitle);
+  s_.text = std::make_shared<const std::string>(initial);
+  s_.shown_range = {0, initial.size()};
+  s_.stats = {stats.units, stats.headings, stats.minutes};
+  set_outline(stats.outline);
+  install_text_view(initial);
+
+  update_window_title();
+
+  if (startup) {
+    s_.loading = true;
+    std::optional<LoadResult> value;
+    if (startup->try_take(value) == StartupLoad::State::Value) {
+      apply_load_result(std::move(*value));
+    } else {
+      QPointer<Reader> weak(this);
+      startup->on_complete([weak, startup] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [weak, startup] {
+              std::optional<LoadResult> v;
+              startup->try_take(v);
+              if (Reader* r = weak.data()) r->apply_startup_result(std::move(v));
+            },
+            Qt::QueuedConnection);
+      });
+    }
+  }
+  setFocus();
+  render();
+}
+
+Reader::~Reader() {
+  if (s_.analysis_cancel) s_.analysis_cancel->store(true);
+}
+
+void Reader::build_widgets() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  // Toolbar.
+  toolbar_ = new ToolbarRow(this);
+  auto* bar = new QHBoxLayout(toolbar_);
+  bar->setContentsMargins(8, 0, 8, 1);
+  bar->setSpacing(4);
+  auto make = [&](const char* id, const char* icon) {
+    auto* b = new kit::Button(QString::fromLatin1(id), toolbar_);
+    b->setSize(kit::ButtonSize::Small);
+    if (icon) b->setIconName(QString::fromLatin1(icon));
+    buttons_.push_back(b);
+    bar->addWidget(b);
+    return b;
+  };
+  QPointer<Reader> weak(this);
+  auto on = [weak](void (Reader::*op)()) {
+    return [weak, op] {
+      if (Reader* r = weak.data()) (r->*op)();
+    };
+  };
+  make("toggle-sidebar", "panel-left")->onClick(on(&Reader::toggle_sidebar));
+  make("open-file", "file-text")->onClick(on(&Reader::open_file_dialog));
+  make("toggle-edit", "pencil")->onClick(on(&Reader::toggle_edit));
+  make("save", "save")->onClick([weak] {
+    if (Reader* r = weak.data()) r->save();
+  });
+  title_ = new kit::ElidedLabel(QString(), toolbar_);
+  title_->setObjectName(QStringLiteral("title"));
+  title_->setAlignment(Qt::AlignCenter);
+  title_->setContentsMargins(8, 0, 8, 0);
+  {
+    QFont f = title_->font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::Medium);
+    title_->setFont(f);
+  }
+  title_->setMinimumWidth(0);
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  bar->addWidget(title_, 1);
+  make("layout-mode", nullptr)->onClick(on(&Reader::toggle_layout_mode));
+  make("find", "search")->onClick(on(&Reader::find));
+  make("zoom-out", "minus")->onClick(on(&Reader::zoom_out));
+  zoom_label_ = new QLabel(toolbar_);
+  zoom_label_->setObjectName(QStringLiteral("zoom"));
+  zoom_label_->setTextFormat(Qt::PlainText);
+  zoom_label_->setFixedWidth(48);
+  zoom_label_->setAlignment(Qt::AlignCenter);
+  {
+    QFont f = zoom_label_->font();
+    f.setPixelSize(14);
+    zoom_label_->setFont(f);
+  }
+  bar->addWidget(zoom_label_);
+  make("zoom-in", "plus")->onClick(on(&Reader::zoom_in));
+  auto* theme = make("theme", "palette");
+  theme->setDropdownMenu(Qt::TopRightCorner, [weak](kit::Menu& menu) {
+    Reader* r = weak.data();
+    if (!r) return;
+    const int current = r->property("inkleaf_theme_mode").toInt();
+    const Text names[] = {Text::FollowSystem, Text::Light, Text::Dark};
+    for (int i = 0; i < 3; ++i) {
+      menu.addEntry(r->t(names[i]), QString(), current == i, [weak, i] {
+        if (Reader* rr = weak.data()) {
+          rr->setProperty("inkleaf_theme_mode", i);
+          const bool dark = i == 2 || (i == 0 && kit::SystemAppearance::instance().isDark());
+          Theme::global().setMode(dark ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
+          rr->notify();
+        }
+      });
+    }
+  });
+  make("language", "languages")->onClick([weak] {
+    if (Reader* r = weak.data())
+      r->set_language(r->s_.language == Language::English ? Language::Chinese : Language::English);
+  });
+  root->addWidget(toolbar_);
+
+  // Main area: outline panel and the document panel.
+  main_ = new kit::PanelGroup(QStringLiteral("main"), this);
+  outline_ = new OutlinePanel(main_);
+  outline_->on_row_clicked([weak](std::size_t entry) {
+    if (Reader* r = weak.data()) r->jump_to_heading(entry);
+  });
+  main_->addPanel(outline_, 280, 200, 480);
+  auto* doc_panel = new QWidget(main_);
+  doc_panel->setObjectName(QStringLiteral("document-panel"));
+  auto* row = new QHBoxLayout(doc_panel);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  column_ = new QWidget(doc_panel);
+  column_->setObjectName(QStringLiteral("document-column"));
+  column_->setMaximumWidth(860);
+  column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  auto* col = new QVBoxLayout(column_);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  row->addStretch(0);
+  row->addWidget(column_, 1);
+  row->addStretch(0);
+  main_->addFlexiblePanel(doc_panel, 200);
+  root->addWidget(main_, 1);
+
+  // Status bar: status text on the left, the about line on the right.
+  status_ = new kit::StatusBar(this);
+  status_->setObjectName(QStringLiteral("status-bar"));
+  about_ = new QLabel(status_);
+  about_->setTextFormat(Qt::PlainText);
+  auto* author = new QWidget(status_);
+  auto* author_row = new QHBoxLayout(author);
+  author_row->setContentsMargins(0, 0, 0, 0);
+  author_row->setSpacing(0);
+  author_label_ = new QLabel(author);
+  author_label_->setTextFormat(Qt::PlainText);
+  author_link_ = new QLabel(author);
+  author_link_->setObjectName(QStringLiteral("author-link"));
+  author_link_->setTextFormat(Qt::PlainText);
+  author_link_->setText(QString::fromUtf8(author_name()));
+  author_link_->setCursor(Qt::PointingHandCursor);
+  author_link_->installEventFilter(this);
+  author_row->addWidget(author_label_);
+  author_row->addWidget(author_link_);
+  status_->addRight(about_);
+  status_->addRight(author);
+  root->addWidget(status_);
+
+  connect(&Theme::global(), &Theme::changed, this, [this] { notify(); });
+  connect(&kit::SystemAppearance::instance(), &kit::SystemAppearance::changed, this, [this](bool dark) {
+    if (property("inkleaf_theme_mode").toInt() == 0)
+      Theme::global().setMode(dark ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
+  });
+  setProperty("inkleaf_theme_mode", 0);
+  Theme::global().setMode(kit::SystemAppearance::instance().isDark() ? kit::ThemeMode::Dark
+                                                                      : kit::ThemeMode::Light);
+}
+
+void Reader::configure_markdown(kit::MarkdownViewState* state) {
+  kit::MarkdownOptions options = kit::default_markdown_options();
+  const bool english = s_.language == Language::English;
+  if (extender_slot()) extender_slot()(options, english);
+  options.tag = english ? "en" : "zh";
+  state->set_options(std::move(options));
+  state->set_text_scale(s_.zoom);
+}
+
+void Reader::install_text_view(const std::string& text) {
+  if (view_) {
+    view_->hide();
+    view_->deleteLater();
+  }
+  if (text_view_) text_view_->deleteLater();
+  auto* state = new kit::MarkdownViewState(std::string(), this);
+  configure_markdown(state);
+  state->set_text(text);
+  state->set_own_scrolling(true);
+  text_view_ = state;
+  auto* view = new kit::MarkdownView(state, column_);
+  view->setObjectName(QStringLiteral("document-view"));
+  view->set_padding(QMargins(0, 24, 0, 48));
+  view->setFrameShape(QFrame::NoFrame);
+  column_->layout()->addWidget(view);
+  view->installEventFilter(this);
+  view->viewport()->installEventFilter(this);
+  view_ = view;
+  connect(state, &kit::MarkdownViewState::changed, this, &Reader::on_text_view_changed);
+  connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &Reader::on_text_view_changed);
+}
+
+// ---------------------------------------------------------------------------
+// documents
+
+void Reader::show_welcome() {
+  s_.notice.reset();
+  s_.path.reset();
+  s_.title = t(Text::WelcomeTitle);
+  s_.text = std::make_shared<const std::string>(welcome_text(s_.language));
+  s_.invalid_utf8 = s_.editing = s_.unsaved = s_.had_bom = s_.crlf = false;
+  editor_.reset();
+  s_.raw_bytes.clear();
+  s_.layout_mode = LayoutMode::Fast;
+  s_.section = {0, 0};
+  set_document(document::split_chunks(*s_.text, true));
+  update_window_title();
+  setFocus();
+  notify();
+}
+
+void Reader::update_window_title() {
+  QString title = s_.unsaved ? QStringLiteral("*") : QString();
+  title += s_.title + QString::fromUtf8(" — Inkleaf");
+  if (QWidget* w = window_widget()) w->setWindowTitle(title);
+}
+
+QWidget* Reader::window_widget() { return window(); }
+
+void Reader::open_path(const fs::path& path, std::uint64_t section) {
+  if (s_.prompt_open) return;
+  if (!is_markdown_path(path)) {
+    s_.notice = t(Text::OnlyMarkdown);
+    notify();
+    return;
+  }
+  const std::uint64_t g = ++s_.load_generation;
+  s_.loading = true;
+  s_.notice.reset();
+  notify();
+  run_in_background(
+      this, [path, section] { return load_document(path, section); },
+      [g](Reader& r, LoadResult result) {
+        if (r.s_.load_generation == g) r.apply_load_result(std::move(result));
+      });
+}
+
+void Reader::apply_startup_result(std::optional<LoadResult> result) {
+  if (s_.load_generation != 0) return;
+  if (result) {
+    apply_load_result(std::move(*result));
+  } else {
+    s_.loading = false;
+    show_welcome();
+  }
+}
+
+void Reader::apply_load_result(LoadResult result) {
+  s_.loading = false;
+  if (auto* doc = std::get_if<LoadedDocument>(&result)) {
+    replace_document(std::move(*doc));
+    return;
+  }
+  auto& failure = std::get<LoadFailure>(result);
+  if (!s_.path && s_.text->empty()) show_welcome();
+  s_.notice = fill(s_.language, Text::CannotOpen,
+                   {{"path", QString::fromStdString(display_path(failure.path))},
+                    {"error", QString::fromStdString(failure.error.message)}});
+  notify();
+}
+
+void Reader::replace_document(std::optional<LoadedDocument> pending) {
+  if (s_.prompt_open) return;
+  if (!s_.unsaved) {
+    adopt_document(std::move(pending));
+    return;
+  }
+  notify();
+  Prompt prompt;
+  prompt.message = fill(s_.language, Text::UnsavedMessage, {{"title", s_.title}});
+  prompt.detail = t(Text::UnsavedDetail);
+  prompt.answers = {t(Text::Save), t(Text::DontSave), t(Text::Cancel)};
+  s_.prompt_open = true;
+  QPointer<Reader> weak(this);
+  auto held = std::make_shared<std::optional<LoadedDocument>>(std::move(pending));
+  show_prompt(prompt, [weak, held](int answer) {
+    if (Reader* r = weak.data()) r->on_unsaved_answer(answer, std::move(*held));
+  });
+}
+
+void Reader::show_prompt(const Prompt& prompt, std::function<void(int)> answer) {
+  if (prompt_runner_) {
+    prompt_runner_(window_widget(), prompt, std::move(answer));
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Inkleaf"), prompt.message, QMessageBox::NoButton,
+                              window_widget());
+  box->setTextFormat(Qt::PlainText);
+  box->setInformativeText(prompt.detail);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  std::vector<QAbstractButton*> buttons;
+  const QMessageBox::ButtonRole roles[] = {QMessageBox::AcceptRole, QMessageBox::DestructiveRole,
+                                           QMessageBox::RejectRole};
+  for (int i = 0; i < prompt.answers.size(); ++i)
+    buttons.push_back(box->addButton(prompt.answers[i], roles[std::min(i, 2)]));
+  if (buttons.size() == 3) {
+    box->setEscapeButton(buttons[2]);
+    box->setDefaultButton(static_cast<QPushButton*>(buttons[0]));
+  }
+  auto done = std::make_shared<bool>(false);
+  QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answer, done](int) {
+    if (*done) return;
+    *done = true;
+    int index = -1;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+      if (box->clickedButton() == buttons[i]) index = static_cast<int>(i);
+    answer(index);
+  });
+  box->open();
+}
+
+void Reader::on_unsaved_answer(int answer, std::optional<LoadedDocument> pending) {
+  s_.prompt_open = false;
+  switch (answer) {
+    case static_cast<int>(UnsavedAnswer::Save):
+      if (pending && s_.path && pending->path.compare(*s_.path) == 0) {
+        save();
+        return;
+      }
+      if (save()) adopt_document(std::move(pending));
+      return;
+    case static_cast<int>(UnsavedAnswer::DontSave):
+      adopt_document(std::move(pending));
+      return;
+    default:
+      notify();
+      return;
+  }
+}
+
+void Reader::adopt_document(std::optional<LoadedDocument> doc) {
+  if (!doc) {
+    closing_ = true;
+    if (QWidget* w = window_widget(); w && w != this)
+      QTimer::singleShot(0, w, [w] { w->close(); });
+    return;
+  }
+  s_.notice.reset();
+  s_.title = QString::fromStdString(file_title(doc->path));
+  s_.path = doc->path;
+  s_.text = std::make_shared<const std::string>(std::move(doc->text));
+  s_.section = {doc->section, doc->section_count};
+  s_.layout_mode = LayoutMode::Fast;
+  s_.raw_bytes = std::move(doc->raw_bytes);
+  editor_.reset();
+  s_.editing = s_.unsaved = false;
+  s_.had_bom = doc->had_bom;
+  s_.crlf = doc->crlf;
+  s_.invalid_utf8 = doc->invalid_utf8;
+  set_document(doc->chunks ? doc->chunks : document::split_chunks(*s_.text, doc->section == 0));
+  refresh_search_placeholder();
+  update_window_title();
+  setFocus();
+  notify();
+}
+
+void Reader::open_file_dialog() {
+  if (s_.dialog_open || s_.prompt_open) return;
+  s_.dialog_open = true;
+  const std::uint64_t g = s_.load_generation;
+  QPointer<Reader> weak(this);
+  auto answer = [weak, g](std::optional<fs::path> path) {
+    if (Reader* r = weak.data()) r->on_dialog_answer(std::move(path), g);
+  };
+  if (file_picker_) {
+    file_picker_(window_widget(), s_.language, std::move(answer));
+    return;
+  }
+  auto* dialog = new QFileDialog(window_widget(), t(Text::OpenDialogTitle));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  // Qt separates the patterns of one filter by spaces.
+  QString md = t(Text::MarkdownFilter);
+  QString all = t(Text::AllFilesFilter);
+  md.replace(QLatin1Char(';'), QLatin1Char(' '));
+  all.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+  dialog->setNameFilters({md, all});
+  auto done = std::make_shared<bool>(false);
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer, done](int result) {
+    if (*done) return;
+    *done = true;
+    const QStringList files = dialog->selectedFiles();
+    if (result == QDialog::Accepted && !files.isEmpty())
+      answer(fs::path(files.first().toStdString()));
+    else
+      answer(std::nullopt);
+  });
+  dialog->open();
+}
+
+void Reader::on_dialog_answer(std::optional<fs::path> path, std::uint64_t generation) {
+  s_.dialog_open = false;
+  if (path && s_.load_generation == generation) open_path(*path, 0);
+}
+
+void Reader::on_file_drop(const std::vector<fs::path>& paths) {
+  for (const auto& p : paths) {
+    if (is_markdown_path(p)) {
+      open_path(p, 0);
+      return;
+    }
+  }
+}
+
+void Reader::step_section(std::uint64_t section, bool next) {
+  if (!s_.path) return;
+  open_path(*s_.path, next ? section + 1 : (section == 0 ? 0 : section - 1));
+}
+
+void Reader::set_document(const document::ChunkList& chunks) {
+  if (!chunks || chunks->empty()) std::abort();  // the chunk list is never empty
+  if (s_.analysis_cancel) {
+    s_.analysis_cancel->store(true);
+    s_.analysis_cancel.reset();
+  }
+  s_.matches.clear();
+  s_.current_match = 0;
+  s_.last_query.clear();
+  s_.pending_heading.reset();
+  // The whole text is shown in one view: from the first chunk's start to
+  // the last chunk's end (front matter left out).
+  s_.shown_range = {static_cast<std::size_t>(chunks->front().start),
+                    static_cast<std::size_t>(chunks->back().end)};
+  install_text_view(s_.text->substr(s_.shown_range.first, s_.shown_range.second - s_.shown_range.first));
+  set_outline({});
+  s_.stats = {};
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  s_.analysis_cancel = flag;
+  auto text = s_.text;
+  run_in_background(
+      this,
+      [text, chunks, flag]() -> std::pair<document::CancelFlag, std::optional<document::DocumentStats>> {
+        auto stats = document::analyse_document(*text, *chunks, flag);
+        return {stats ? flag : nullptr, std::move(stats)};
+      },
+      [](Reader& r, std::pair<document::CancelFlag, std::optional<document::DocumentStats>> result) {
+        if (result.second) r.apply_stats(result.first, std::move(*result.second));
+      });
+}
+
+void Reader::rebuild_chunks() {
+  const bool first = s_.section.first == 0;
+  document::ChunkList chunks;
+  if (s_.layout_mode == LayoutMode::Full) {
+    const std::size_t start = first ? document::front_matter_end(*s_.text) : 0;
+    chunks = std::make_shared<const std::vector<document::Chunk>>(
+        std::vector<document::Chunk>{{std::string(), start, s_.text->size()}});
+  } else {
+    chunks = document::split_chunks(*s_.text, first);
+  }
+  set_document(chunks);
+}
+
+void Reader::apply_stats(const document::CancelFlag& flag, document::DocumentStats stats) {
+  if (!flag || flag->load()) return;
+  s_.analysis_cancel.reset();
+  s_.stats = {stats.units, stats.headings, stats.minutes};
+  set_outline(std::move(stats.outline));
+  update_current_heading();
+  notify();
+}
+
+void Reader::set_outline(std::vector<document::OutlineEntry> outline) {
+  s_.outline_pinned = false;
+  s_.visible_outline.clear();
+  for (std::size_t i = 0; i < outline.size(); ++i)
+    if (outline[i].level >= 1 && outline[i].level <= 4) s_.visible_outline.push_back(i);
+  s_.outline = std::move(outline);
+  s_.current_heading = s_.visible_outline.empty() ? std::nullopt : std::optional(s_.visible_outline.front());
+  ++outline_version_;
+}
+
+void Reader::update_current_heading() {
+  if (s_.editing || s_.outline_pinned || !text_view_ || text_view_->not_ready()) return;
+  const QRectF bounds = text_view_->last_layout_bounds();
+  if (bounds.isEmpty()) return;
+  const auto hit = text_view_->hit_test(bounds.topLeft() + QPointF(bounds.width() / 2, bounds.height() / 4));
+  if (!hit) return;
+  const std::uint64_t p = s_.shown_range.first + *hit;
+  const auto& vis = s_.visible_outline;
+  const auto it = std::upper_bound(vis.begin(), vis.end(), p,
+                                   [this](std::uint64_t pos, std::size_t e) { return pos < s_.outline[e].start; });
+  const std::size_t k = static_cast<std::size_t>(it - vis.begin());
+  if (k > 0) {
+    const std::size_t e = vis[k - 1];
+    if (s_.current_heading == e) return;
+    s_.current_heading = e;
+    outline_->set_current(e);
+    outline_->scroll_to_entry(e);
+    notify();
+  } else if (s_.current_heading) {
+    s_.current_heading.reset();
+    notify();
+  }
+}
+
+void Reader::jump_to_heading(std::size_t entry) {
+  if (entry >= s_.outline.size() || !text_view_ || !view_) return;
+  const auto& e = s_.outline[entry];
+  s_.current_heading = entry;
+  s_.outline_pinned = true;
+  const std::size_t base = s_.shown_range.first;
+  if (e.start < base || e.end > s_.shown_range.second) return;
+  view_->ensurePolished();
+  text_view_->layout_for_width(std::max(1, view_->viewport()->width() - view_->padding().left() -
+                                                view_->padding().right()),
+                               view_->viewport());
+  const auto rendered = text_view_->source_to_rendered({e.start - base, e.end - base});
+  if (!rendered) {
+    s_.pending_heading = entry;
+    notify();
+    return;
+  }
+  if (const auto rect = text_view_->range_rect(*rendered)) view_->set_scroll_y(static_cast<int>(rect->top()));
+  s_.pending_heading.reset();
+  notify();
+}
+
+void Reader::on_text_view_changed() {
+  if (s_.pending_heading && text_view_ && !text_view_->not_ready()) {
+    const std::size_t e = *s_.pending_heading;
+    s_.pending_heading.reset();
+    jump_to_heading(e);
+    return;
+  }
+  schedule_heading_check();
+}
+
+void Reader::schedule_heading_check() {
+  if (heading_check_pending_ || s_.outline_pinned) return;
+  heading_check_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    heading_check_pending_ = false;
+    update_current_heading();
+  });
+}
+
+// ---------------------------------------------------------------------------
+// view settings
+
+void Reader::set_zoom(float zoom) {
+  const float r = std::round(zoom * 8.0f) * 0.125f;
+  if (std::fabs(r - s_.zoom) < 1.1920929e-7f) return;
+  s_.zoom = std::min(2.0f, std::max(0.75f, r));
+  if (text_view_) {
+    text_view_->set_text_scale(s_.zoom);
+    text_view_->relayout();
+  }
+  notify();
+}
+
+void Reader::zoom_in() { set_zoom(s_.zoom + 0.125f); }
+void Reader::zoom_out() { set_zoom(s_.zoom - 0.125f); }
+void Reader::zoom_reset() { set_zoom(1.0f); }
+
+void Reader::set_language(Language language) {
+  if (language == s_.language) return;
+  s_.language = language;
+  refresh_search_placeholder();
+  if (text_view_) configure_markdown(text_view_);
+  if (!s_.path)
+    show_welcome();
+  else
+    notify();
+}
+
+void Reader::toggle_layout_mode() {
+  s_.layout_mode = s_.layout_mode == LayoutMode::Fast ? LayoutMode::Full : LayoutMode::Fast;
+  rebuild_chunks();
+  refresh_search_placeholder();
+  setFocus();
+  notify();
+}
+
+void Reader::toggle_sidebar() {
+  s_.sidebar_visible = !s_.sidebar_visible;
+  notify();
+}
+
+void Reader::refresh_search_placeholder() { search_input_->setPlaceholderText(t(Text::SearchPlaceholder)); }
+
+void Reader::find() {
+  if (s_.editing && editor_ && editor_->editor) editor_->editor->openSearchPanel();
+}
+void Reader::find_next() {}
+void Reader::find_previous() {}
+
+// ---------------------------------------------------------------------------
+// editing and saving
+
+void Reader::toggle_edit() {
+  if (s_.editing) {
+    if (!editor_ || !editor_->editor) return;
+    s_.editing = false;
+    std::string text = editor_text(editor_->editor);
+    if (text != *s_.text) {
+      s_.text = std::make_shared<const std::string>(std::move(text));
+      rebuild_chunks();
+    }
+    update_window_title();
+    setFocus();
+    notify();
+    return;
+  }
+  std::optional<Text> refusal;
+  if (!s_.path)
+    refusal = Text::WelcomeNotEditable;
+  else if (s_.invalid_utf8)
+    refusal = Text::InvalidNotEditable;
+  else if (s_.section.second >= 2)
+    refusal = Text::LargeReadOnly;
+  if (refusal) {
+    s_.notice = t(*refusal);
+    notify();
+    return;
+  }
+  s_.notice.reset();
+  if (!editor_) {
+    std::string text = *s_.text;
+    std::string lf;
+    lf.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf.push_back(text[i]);
+    editor_ = std::make_unique<EditorRecord>();
+    auto* editor = new kit::CodeEditor(column_);
+    editor->setObjectName(QStringLiteral("editor"));
+    editor->setLanguage(QStringLiteral("markdown"));
+    editor->setText(QString::fromStdString(lf));
+    editor->hide();
+    column_->layout()->addWidget(editor);
+    editor_->editor = editor;
+    editor_->baseline = editor_text(editor);
+    EditorRecord* record = editor_.get();
+    editor_->subscription = connect(editor, &kit::CodeEditor::changed, this, [this, record] {
+      if (editor_.get() != record || !record->editor) return;
+      const bool unsaved = editor_text(record->editor) != record->baseline;
+      if (unsaved == s_.unsaved) return;
+      s_.unsaved = unsaved;
+      update_window_title();
+      notify();
+    });
+  }
+  s_.editing = true;
+  s_.search_visible = false;
+  render();
+  editor_->editor->setFocus();
+}
+
+bool Reader::save() {
+  std::optional<Text> refusal;
+  if (!s_.path)
+    refusal = Text::WelcomeNotEditable;
+  else if (s_.invalid_utf8)
+    refusal = Text::InvalidNotEditable;
+  else if (s_.section.second >= 2)
+    refusal = Text::LargeReadOnly;
+  if (refusal) {
+    s_.notice = t(*refusal);
+    notify();
+    return false;
+  }
+  if (!s_.unsaved) return true;
+  if (!editor_ || !editor_->editor) return false;
+  const std::string text = editor_text(editor_->editor);
+  std::string bytes = markdown_io::encode_for_save(text, s_.had_bom, s_.crlf);
+  if (auto error = markdown_io::save_atomically(*s_.path, s_.raw_bytes, bytes)) {
+    if (error->kind == markdown_io::SaveError::Kind::ChangedOnDisk)
+      s_.notice = t(Text::ChangedOnDisk);
+    else
+      s_.notice = fill(s_.language, Text::CannotSave,
+                       {{"path", QString::fromStdString(display_path(*s_.path))},
+                        {"error", QString::fromStdString(error->message())}});
+    notify();
+    return false;
+  }
+  s_.raw_bytes = std::move(bytes);
+  editor_->baseline = text;
+  s_.notice.reset();
+  s_.unsaved = false;
+  update_window_title();
+  notify();
+  return true;
+}
+
+void Reader::set_unsaved(bool unsaved) {
+  if (unsaved == s_.unsaved) return;
+  s_.unsaved = unsaved;
+  update_window_title();
+  notify();
+}
+
+kit::CodeEditor* Reader::editor() const { return editor_ ? editor_->editor.data() : nullptr; }
+
+bool Reader::on_window_should_close() {
+  if (closing_) return true;
+  if (s_.unsaved) {
+    replace_document(std::nullopt);
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// input
+
+void Reader::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void Reader::dropEvent(QDropEvent* event) {
+  std::vector<fs::path> paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
+  event->acceptProposedAction();
+  on_file_drop(paths);
+}
+
+bool Reader::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == author_link_ && event->type() == QEvent::MouseButtonRelease) {
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (me->button() == Qt::LeftButton) QDesktopServices::openUrl(QUrl(QString::fromUtf8(author_link_target())));
+    return false;
+  }
+  if (s_.outline_pinned && view_ && (watched == view_ || watched == view_->viewport())) {
+    switch (event->type()) {
+      case QEvent::Wheel:
+        s_.outline_pinned = false;
+        notify();
+        break;
+      case QEvent::MouseButtonPress:
+        s_.outline_pinned = false;
+        break;
+      case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End ||
+            key == Qt::Key_Space || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
+          s_.outline_pinned = false;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// rendering
+
+void Reader::notify() {
+  if (render_pending_) return;
+  render_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    render_pending_ = false;
+    render();
+  });
+}
+
+kit::Button* Reader::button(const QString& id) const {
+  for (auto* b : buttons_)
+    if (b->id() == id) return b;
+  return nullptr;
+}
+
+QString Reader::title_text() const { return title_->text(); }
+QString Reader::zoom_text() const { return zoom_label_->text(); }
+
+QString Reader::zoom_percent(float zoom) {
+  return QString::number(static_cast<long long>(std::nearbyint(static_cast<double>(zoom) * 100.0))) +
+         QLatin1Char('%');
+}
+
+const char* Reader::author_name() { return "Inkleaf developers"; }
+const char* Reader::author_link_target() { return "https://github.com/inkleaf"; }
+
+QString Reader::about_text(Language language) {
+  // __DATE__ is "Mmm dd yyyy", __TIME__ "hh:mm:ss".
+  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::string date = __DATE__;
+  const std::string time = __TIME__;
+  int month = 1;
+  for (int i = 0; i < 12; ++i)
+    if (date.compare(0, 3, months[i]) == 0) month = i + 1;
+  const int day = std::atoi(date.substr(4, 2).c_str());
+  const QString stamp = QStringLiteral("%1-%2-%3 %4")
+                            .arg(QString::fromStdString(date.substr(7, 4)))
+                            .arg(month, 2, 10, QLatin1Char('0'))
+                            .arg(day, 2, 10, QLatin1Char('0'))
+                            .arg(QString::fromStdString(time.substr(0, 5)));
+  return fill(language, Text::AboutLine, {{"version", QStringLiteral(INKLEAF_VERSION)}, {"time", stamp}});
+}
+
+std::pair<QString, QString> Reader::status_text() const {
+  const QString danger = QStringLiteral("danger.background");
+  if (s_.notice) return {*s_.notice, danger};
+  if (s_.editing) return {t(Text::EditingHint), {}};
+  if (s_.loading) return {t(Text::OpeningFile), {}};
+  if (s_.invalid_utf8) return {t(Text::InvalidUtf8), danger};
+  if (s_.analysis_cancel) return {t(Text::BuildingOutline), {}};
+  if (!s_.text->empty())
+    return {fill(s_.language, Text::StatsLine,
+                 {{"units", QString::number(s_.stats.units)},
+                  {"headings", QString::number(s_.stats.headings)},
+                  {"minutes", QString::number(s_.stats.minutes)}}),
+            {}};
+  return {t(Text::EmptyDocument), {}};
+}
+
+void Reader::render_toolbar() {
+  const bool en = s_.language == Language::English;
+  button(QStringLiteral("toggle-sidebar"))->setTip(t(Text::ToggleSidebarTip));
+  button(QStringLiteral("open-file"))->setLabel(t(Text::OpenFile));
+  auto* edit = button(QStringLiteral("toggle-edit"));
+  edit->setIconName(s_.editing ? QStringLiteral("book-open") : QStringLiteral("pencil"));
+  edit->setTip(t(s_.editing ? Text::ReadTip : Text::EditTip));
+  auto* save_button = button(QStringLiteral("save"));
+  save_button->setTip(t(Text::SaveTip));
+  save_button->setVisible(s_.unsaved);
+  title_->setText(s_.title);
+  auto* layout = button(QStringLiteral("layout-mode"));
+  layout->setVisible(!s_.editing && s_.text->size() > document::kSingleChunkLimit);
+  layout->setLabel(t(s_.layout_mode == LayoutMode::Fast ? Text::Fast : Text::Full));
+  layout->setTip(t(s_.layout_mode == LayoutMode::Fast ? Text::FullLayoutTip : Text::FastLayoutTip));
+  button(QStringLiteral("find"))->setTip(t(Text::SearchTip));
+  button(QStringLiteral("zoom-out"))->setTip(t(Text::ZoomOutTip));
+  button(QStringLiteral("zoom-in"))->setTip(t(Text::ZoomInTip));
+  zoom_label_->setText(zoom_percent(s_.zoom));
+  zoom_label_->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent;").arg(kit::cssColor(theme_color("muted.foreground"))));
+  const int mode = property("inkleaf_theme_mode").toInt();
+  const Text mode_names[] = {Text::FollowSystem, Text::Light, Text::Dark};
+  button(QStringLiteral("theme"))->setTip(fill(s_.language, Text::ThemeTip, {{"label", t(mode_names[mode % 3])}}));
+  auto* lang = button(QStringLiteral("language"));
+  lang->setLabel(en ? QStringLiteral("EN") : QString::fromUtf8("中"));
+  lang->setTip(t(Text::LanguageTip));
+  toolbar_->update();
+}
+
+void Reader::render_status() {
+  const auto [text, key] = status_text();
+  status_->setLeftText(text, key);
+  about_->setText(about_text(s_.language));
+  about_->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent;").arg(kit::cssColor(theme_color("muted.foreground"))));
+  author_label_->setText(t(Text::Author));
+  author_link_->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent;").arg(kit::cssColor(theme_color("link"))));
+}
+
+void Reader::render() {
+  render_pending_ = false;
+  render_toolbar();
+  // Outline panel.
+  main_->setPanelVisible(0, s_.sidebar_visible && !s_.editing);
+  outline_->set_texts(t(Text::Outline), t(Text::NoHeadings));
+  if (shown_outline_version_ != outline_version_) {
+    shown_outline_version_ = outline_version_;
+    outline_->set_outline(&s_.outline, s_.visible_outline, s_.current_heading);
+  } else {
+    outline_->set_current(s_.current_heading);
+  }
+  // Document panel: the editor while editing, else the text view.
+  kit::CodeEditor* ed = editor();
+  if (s_.editing && !ed) std::abort();  // editing always has an editor
+  if (ed) ed->setVisible(s_.editing);
+  if (view_) view_->setVisible(!s_.editing);
+  render_status();
+  update();
+  if (!s_.editing && !s_.outline_pinned) schedule_heading_check();
+  emit rendered();
+}
+
+void Reader::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), theme_color("background"));
+}
+
+}  // namespace inkleaf::reader

@@ -1,0 +1,251 @@
+// The reader: the one view of the main window. It holds the shown document
+// and everything the window draws about it, runs every request (opening,
+// loading, analysis, zoom, language, closing) on the UI thread, and keeps
+// its widgets in step with that state: every change ends in notify(), which
+// schedules one coalesced render().
+#pragma once
+
+#include "document/analysis.h"
+#include "document/chunks.h"
+#include "reader/load.h"
+#include "reader/texts.h"
+#include "widgets/markdown_view/markdown_view.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QLabel;
+
+namespace inkleaf::kit {
+class Button;
+class CodeEditor;
+class ElidedLabel;
+class PanelGroup;
+class StatusBar;
+class TextInput;
+}  // namespace inkleaf::kit
+
+namespace inkleaf::reader {
+
+class OutlinePanel;
+struct EditorRecord;
+
+enum class LayoutMode { Fast, Full };
+
+struct Stats {
+  std::uint64_t units = 0;
+  std::uint64_t headings = 0;
+  std::uint64_t minutes = 0;
+  bool operator==(const Stats&) const = default;
+};
+
+// The answers of the unsaved-changes prompt, by button index.
+enum class UnsavedAnswer { Save = 0, DontSave = 1, Cancel = 2 };
+
+// A prompt to show: message, detail and the button texts in order. The
+// answer is the index of the button pressed, or -1 when the prompt was
+// dismissed.
+struct Prompt {
+  QString message;
+  QString detail;
+  QStringList answers;
+};
+using PromptRunner = std::function<void(QWidget* window, const Prompt&, std::function<void(int)> answer)>;
+// Shows the open-file dialog; answers with the chosen path or nothing.
+using FilePicker = std::function<void(QWidget* window, Language,
+                                      std::function<void(std::optional<std::filesystem::path>)> answer)>;
+
+// Adds the program's rendering extensions (formulas, diagrams) to the
+// options of a Markdown view; set once at start-up by whoever provides
+// them. Without one, the view shows formulas and diagrams as code.
+using MarkdownExtender = std::function<void(kit::MarkdownOptions&, bool english)>;
+void set_markdown_extender(MarkdownExtender extender);
+
+// The interface language of the system's UI language: Chinese when the
+// primary language is Chinese (any region), else English.
+Language system_language();
+
+// The whole reader state. Read it through Reader::state().
+struct ReaderState {
+  std::optional<std::size_t> current_heading;  // entry index into outline
+  std::optional<std::size_t> pending_heading;
+  std::vector<document::OutlineEntry> outline;
+  std::vector<std::size_t> visible_outline;
+  std::string raw_bytes;
+  std::vector<std::pair<std::size_t, std::size_t>> matches;
+  std::string last_query;
+  std::optional<std::filesystem::path> path;  // none: the welcome document
+  QString title;
+  std::shared_ptr<const std::string> text;
+  std::optional<QString> notice;
+  std::pair<std::uint64_t, std::uint64_t> section{0, 0};  // index, count
+  std::pair<std::size_t, std::size_t> shown_range{0, 0};
+  document::CancelFlag analysis_cancel;
+  std::uint64_t load_generation = 0;
+  Stats stats;
+  std::size_t current_match = 0;
+  float zoom = 1.0f;
+  Language language = Language::English;
+  bool sidebar_visible = true;
+  bool search_visible = false;
+  bool outline_pinned = false;
+  LayoutMode layout_mode = LayoutMode::Fast;
+  bool loading = false;
+  bool dialog_open = false;
+  bool editing = false;
+  bool unsaved = false;
+  bool had_bom = false;
+  bool crlf = false;
+  bool invalid_utf8 = false;
+  bool prompt_open = false;
+};
+
+class Reader : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `startup`: the start-up file's slot, or null. `language`: the interface
+  // language, by default the system's.
+  explicit Reader(std::shared_ptr<StartupLoad> startup, QWidget* parent = nullptr,
+                  std::optional<Language> language = std::nullopt);
+  ~Reader() override;
+
+  const ReaderState& state() const { return s_; }
+
+  // Replace the platform dialogs (tests answer them directly).
+  void set_prompt_runner(PromptRunner runner) { prompt_runner_ = std::move(runner); }
+  void set_file_picker(FilePicker picker) { file_picker_ = std::move(picker); }
+
+  // ---- documents ----
+  void show_welcome();
+  void update_window_title();
+  void open_path(const std::filesystem::path& path, std::uint64_t section);
+  void apply_load_result(LoadResult result);
+  void replace_document(std::optional<LoadedDocument> pending);
+  void adopt_document(std::optional<LoadedDocument> doc);
+  void open_file_dialog();
+  void on_dialog_answer(std::optional<std::filesystem::path> path, std::uint64_t generation);
+  void on_file_drop(const std::vector<std::filesystem::path>& paths);
+  void step_section(std::uint64_t section, bool next);
+  void set_document(const document::ChunkList& chunks);
+  void rebuild_chunks();
+  void apply_stats(const document::CancelFlag& flag, document::DocumentStats stats);
+  void set_outline(std::vector<document::OutlineEntry> outline);
+  void update_current_heading();
+  void jump_to_heading(std::size_t entry);
+  // The start-up result arrived (or the slot closed without one).
+  void apply_startup_result(std::optional<LoadResult> result);
+
+  // ---- view settings and actions ----
+  void set_zoom(float zoom);
+  void zoom_in();
+  void zoom_out();
+  void zoom_reset();
+  void set_language(Language language);
+  void toggle_layout_mode();
+  void toggle_sidebar();
+  void find();
+  void find_next();
+  void find_previous();
+  void toggle_edit();
+  // True when nothing is left unsaved afterwards.
+  bool save();
+
+  // The window asks to close: true when it may.
+  bool on_window_should_close();
+
+  // Marks the document edited or not (the editor reports its changes here).
+  void set_unsaved(bool unsaved);
+
+  // ---- rendering ----
+  // Schedules one render (coalesced).
+  void notify();
+  // Brings the widgets in step with the state now.
+  void render();
+
+  // Widgets, for tests and the window.
+  kit::MarkdownViewState* text_view() const { return text_view_; }
+  kit::MarkdownView* markdown_widget() const { return view_; }
+  OutlinePanel* outline_panel() const { return outline_; }
+  kit::StatusBar* status_bar() const { return status_; }
+  kit::TextInput* search_input() const { return search_input_; }
+  kit::Button* button(const QString& id) const;
+  kit::CodeEditor* editor() const;
+  QString title_text() const;
+  QString zoom_text() const;
+  // The status line's text and colour key as render sets them.
+  std::pair<QString, QString> status_text() const;
+
+  // How a percentage shows: zoom × 100, halves to even.
+  static QString zoom_percent(float zoom);
+  // The version and build time line's values.
+  static QString about_text(Language language);
+  static const char* author_name();
+  static const char* author_link_target();
+
+ signals:
+  // After each render (tests wait for it).
+  void rendered();
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString t(Text text) const { return reader::text(s_.language, text); }
+  void build_widgets();
+  void install_text_view(const std::string& text);
+  void configure_markdown(kit::MarkdownViewState* state);
+  void on_text_view_changed();
+  void schedule_heading_check();
+  void show_prompt(const Prompt& prompt, std::function<void(int)> answer);
+  void on_unsaved_answer(int answer, std::optional<LoadedDocument> pending);
+  void refresh_search_placeholder();
+  void render_toolbar();
+  void render_status();
+  QWidget* window_widget();
+
+  ReaderState s_;
+  std::unique_ptr<EditorRecord> editor_;
+  QPointer<kit::MarkdownViewState> text_view_;
+  QPointer<kit::MarkdownView> view_;
+  kit::TextInput* search_input_ = nullptr;
+
+  // Widgets kept in step by render().
+  QWidget* toolbar_ = nullptr;
+  kit::ElidedLabel* title_ = nullptr;
+  QLabel* zoom_label_ = nullptr;
+  kit::PanelGroup* main_ = nullptr;
+  OutlinePanel* outline_ = nullptr;
+  QWidget* column_ = nullptr;
+  kit::StatusBar* status_ = nullptr;
+  QLabel* about_ = nullptr;
+  QLabel* author_label_ = nullptr;
+  QLabel* author_link_ = nullptr;
+  std::vector<kit::Button*> buttons_;
+
+  // What the outline panel last showed (rebuilt only for a new outline).
+  const void* shown_outline_ = nullptr;
+  std::uint64_t outline_version_ = 0;
+  std::uint64_t shown_outline_version_ = ~std::uint64_t{0};
+  bool render_pending_ = false;
+  bool heading_check_pending_ = false;
+  bool closing_ = false;
+
+  PromptRunner prompt_runner_;
+  FilePicker file_picker_;
+};
+
+}  // namespace inkleaf::reader

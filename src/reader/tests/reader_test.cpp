@@ -1,0 +1,365 @@
+// The reader's state transitions on the offscreen platform: start-up,
+// opening (and refusing) files, stale results, zoom, language, the
+// unsaved-changes prompt and closing.
+#include "reader/load.h"
+#include "reader/main_window.h"
+#include "reader/outline_panel.h"
+#include "reader/reader.h"
+#include "widgets/code_editor/code_editor.h"
+#include "widgets/controls/button.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace inkleaf::reader;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    dir_ = fs::temp_directory_path() / ("inkleaf-reader-test-" + std::to_string(::getpid()) + "-" +
+                                        std::to_string(counter++));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    window_.reset();
+    fs::remove_all(dir_);
+  }
+
+  fs::path write(const std::string& name, const std::string& bytes) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+
+  Reader& open_window(std::shared_ptr<StartupLoad> startup = nullptr, Language lang = Language::English) {
+    window_ = std::make_unique<MainWindow>(std::move(startup), lang);
+    Reader& r = *window_->reader();
+    r.set_prompt_runner([this](QWidget*, const Prompt& p, std::function<void(int)> answer) {
+      ++prompts_;
+      last_prompt_ = p;
+      answer_ = std::move(answer);
+    });
+    return r;
+  }
+
+  // Waits until no load or analysis runs and the last render happened.
+  static void settle(Reader& r) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !r.state().loading && !r.state().analysis_cancel; }, 10000));
+    QCoreApplication::processEvents();
+    r.render();
+  }
+
+  void open_and_settle(Reader& r, const fs::path& p) {
+    r.open_path(p, 0);
+    settle(r);
+  }
+
+  // Enters edit mode and types at the end of the text.
+  static void edit(Reader& r, const QString& typed) {
+    if (!r.state().editing) r.toggle_edit();
+    ASSERT_TRUE(r.editor());
+    auto* e = r.editor();
+    QTextCursor c = e->textCursor();
+    c.movePosition(QTextCursor::End);
+    c.insertText(typed);
+    QCoreApplication::processEvents();
+  }
+
+  fs::path dir_;
+  std::unique_ptr<MainWindow> window_;
+  int prompts_ = 0;
+  Prompt last_prompt_;
+  std::function<void(int)> answer_;
+};
+
+TEST(MarkdownPath, ExtensionsComparedWithoutCase) {
+  const std::pair<const char*, bool> cases[] = {
+      {"notes.md", true},      {"README.MD", true},   {"Guide.Markdown", true}, {"/a/b.c/x.mD", true},
+      {"notes.txt", false},    {".md", false},        {"notes.md.txt", false},  {"md", false},
+      {"folder/", false},      {"notes.", false},     {"notes.mdx", false},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(is_markdown_path(path), expected) << path;
+}
+
+TEST_F(ReaderTest, StartsOnTheWelcomeDocumentWithItsAnalysis) {
+  Reader& r = open_window();
+  EXPECT_EQ(window_->windowTitle(), QString::fromUtf8("Welcome to Inkleaf — Inkleaf"));
+  EXPECT_FALSE(r.state().path);
+  EXPECT_FALSE(r.state().analysis_cancel);
+  EXPECT_GT(r.state().stats.units, 0u);
+  EXPECT_FALSE(r.state().visible_outline.empty());
+  EXPECT_TRUE(r.status_text().first.startsWith("UTF-8 · "));
+  EXPECT_EQ(r.state().title, "Welcome to Inkleaf");
+  EXPECT_FALSE(r.button("save")->isVisibleTo(&r));
+  EXPECT_EQ(window_->geometry(), QRect(80, 60, 1200, 800));
+  EXPECT_EQ(window_->minimumSize(), QSize(720, 480));
+  for (const auto& b : key_bindings()) EXPECT_TRUE(window_->action(b.action)) << b.action;
+
+  Reader& zh = open_window(nullptr, Language::Chinese);
+  EXPECT_EQ(window_->windowTitle(), QString::fromUtf8("欢迎使用 Inkleaf — Inkleaf"));
+  EXPECT_TRUE(zh.state().text->starts_with("# Inkleaf"));
+  EXPECT_NE(zh.state().text->find("## 开始阅读"), std::string::npos);
+  EXPECT_EQ(zh.button("language")->label(), QString::fromUtf8("中"));
+}
+
+TEST_F(ReaderTest, OpensAFileAndFillsOutlineAndStatus) {
+  const fs::path p = write("notes.md", "# One\n\ntext here\n\n## Two\n\n##### Five\n");
+  Reader& r = open_window();
+  r.open_path(p, 0);
+  EXPECT_TRUE(r.state().loading);
+  EXPECT_EQ(r.status_text().first, "Opening file…");
+  settle(r);
+  EXPECT_EQ(window_->windowTitle(), QString::fromUtf8("notes.md — Inkleaf"));
+  EXPECT_EQ(r.state().outline.size(), 3u);
+  EXPECT_EQ(r.state().visible_outline, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(r.status_text().first, "UTF-8 · 5 words · 3 headings · about 1 min read");
+  EXPECT_EQ(r.outline_panel()->model()->rowCount(), 2);
+  EXPECT_EQ(r.text_view()->text(), read_file(p));
+}
+
+TEST_F(ReaderTest, RefusesOtherExtensionsAndReportsReadFailures) {
+  Reader& r = open_window();
+  const auto text_before = r.state().text;
+  r.open_path(write("notes.txt", "x"), 0);
+  EXPECT_EQ(r.state().notice, QString("Only Markdown files are supported (.md, .markdown)"));
+  EXPECT_EQ(r.state().load_generation, 0u);
+  EXPECT_FALSE(r.state().loading);
+  EXPECT_EQ(r.state().text, text_before);
+
+  // A drop of nothing Markdown is ignored without a notice.
+  r.open_path(write("ok.md", "# ok\n"), 0);
+  settle(r);
+  r.on_file_drop({dir_ / "a.png", dir_});
+  EXPECT_FALSE(r.state().loading);
+  EXPECT_FALSE(r.state().notice);
+
+  const fs::path missing = dir_ / "missing.md";
+  open_and_settle(r, missing);
+  ASSERT_TRUE(r.state().notice);
+  EXPECT_TRUE(r.state().notice->startsWith(QString::fromStdString("Cannot open " + missing.string() + ": ")));
+  EXPECT_EQ(r.state().title, "ok.md");
+  EXPECT_EQ(r.status_text().second, "danger.background");
+}
+
+TEST_F(ReaderTest, AStaleLoadResultIsDropped) {
+  std::string big = "# Big\n";
+  for (int i = 0; i < 20000; ++i) big += "line of text number " + std::to_string(i) + "\n";
+  const fs::path a = write("a.md", big);
+  const fs::path b = write("b.md", "# B\n");
+  Reader& r = open_window();
+  r.open_path(a, 0);
+  r.open_path(b, 0);
+  EXPECT_EQ(r.state().load_generation, 2u);
+  settle(r);
+  QTest::qWait(50);  // let the first result arrive too
+  settle(r);
+  EXPECT_EQ(r.state().title, "b.md");
+  EXPECT_EQ(*r.state().text, "# B\n");
+
+  // The dialog's answer is dropped when another open started meanwhile.
+  std::function<void(std::optional<fs::path>)> dialog_answer;
+  r.set_file_picker([&](QWidget*, Language, auto answer) { dialog_answer = std::move(answer); });
+  r.open_file_dialog();
+  r.open_file_dialog();  // one dialog at a time
+  EXPECT_TRUE(r.state().dialog_open);
+  r.on_file_drop({dir_ / "x.png", a});
+  settle(r);
+  ASSERT_TRUE(dialog_answer);
+  dialog_answer(b);
+  EXPECT_FALSE(r.state().dialog_open);
+  EXPECT_FALSE(r.state().loading);
+  EXPECT_EQ(r.state().title, "a.md");
+}
+
+TEST_F(ReaderTest, ZoomStepsInEighthsBetweenLimits) {
+  Reader& r = open_window();
+  for (int i = 0; i < 9; ++i) r.zoom_in();
+  EXPECT_FLOAT_EQ(r.state().zoom, 2.0f);
+  r.zoom_reset();
+  for (int i = 0; i < 3; ++i) r.zoom_out();
+  EXPECT_FLOAT_EQ(r.state().zoom, 0.75f);
+  EXPECT_FLOAT_EQ(r.text_view()->text_scale(), 0.75);
+  const std::pair<float, float> requests[] = {{1.06f, 1.0f}, {1.07f, 1.125f}, {5.0f, 2.0f}, {0.1f, 0.75f}};
+  for (const auto& [asked, got] : requests) {
+    r.set_zoom(asked);
+    EXPECT_FLOAT_EQ(r.state().zoom, got) << asked;
+  }
+  const std::pair<float, const char*> shown[] = {{0.75f, "75%"}, {0.875f, "88%"}, {1.125f, "112%"}, {2.0f, "200%"}};
+  for (const auto& [zoom, text] : shown) EXPECT_EQ(Reader::zoom_percent(zoom), text);
+  r.render();
+  EXPECT_EQ(r.zoom_text(), "75%");
+}
+
+TEST_F(ReaderTest, LanguageSwitchReplacesOnlyTheWelcomeDocument) {
+  Reader& r = open_window();
+  r.set_language(Language::Chinese);
+  r.render();
+  EXPECT_NE(r.state().text->find("## 开始阅读"), std::string::npos);
+  EXPECT_EQ(window_->windowTitle(), QString::fromUtf8("欢迎使用 Inkleaf — Inkleaf"));
+  EXPECT_EQ(r.button("find")->toolTip(), QString::fromUtf8("搜索 (Ctrl+F)"));
+
+  const fs::path p = write("notes.md", "# Notes\n");
+  open_and_settle(r, p);
+  const auto text = r.state().text;
+  r.set_language(Language::English);
+  r.render();
+  EXPECT_EQ(r.state().text, text);
+  EXPECT_EQ(r.button("language")->label(), "EN");
+  EXPECT_EQ(r.button("toggle-edit")->toolTip(), "Edit (Ctrl+E)");
+}
+
+TEST_F(ReaderTest, UnsavedChangesPromptAnswers) {
+  const fs::path a = write("a.md", "# A\n");
+  const fs::path b = write("b.md", "# B\n");
+  Reader& r = open_window();
+  open_and_settle(r, a);
+  edit(r, "more\n");
+  ASSERT_TRUE(r.state().unsaved);
+  EXPECT_EQ(window_->windowTitle(), QString::fromUtf8("*a.md — Inkleaf"));
+
+  // Cancel: nothing changes.
+  open_and_settle(r, b);
+  ASSERT_EQ(prompts_, 1);
+  EXPECT_EQ(last_prompt_.message, "\"a.md\" has unsaved changes");
+  EXPECT_EQ(last_prompt_.answers, (QStringList{"Save", "Don't save", "Cancel"}));
+  r.open_path(b, 0);  // refused while the prompt shows
+  EXPECT_EQ(r.state().load_generation, 2u);
+  answer_(static_cast<int>(UnsavedAnswer::Cancel));
+  EXPECT_TRUE(r.state().unsaved);
+  EXPECT_EQ(r.state().title, "a.md");
+
+  // Save: written, then the other file shows.
+  open_and_settle(r, b);
+  answer_(static_cast<int>(UnsavedAnswer::Save));
+  EXPECT_EQ(read_file(a), "# A\nmore\n");
+  EXPECT_EQ(r.state().title, "b.md");
+  EXPECT_FALSE(r.state().unsaved);
+
+  // Don't save: the edits are gone.
+  edit(r, "lost\n");
+  open_and_settle(r, a);
+  answer_(static_cast<int>(UnsavedAnswer::DontSave));
+  EXPECT_EQ(read_file(b), "# B\n");
+  EXPECT_EQ(r.state().title, "a.md");
+  EXPECT_EQ(window_->windowTitle(), QString::fromUtf8("a.md — Inkleaf"));
+}
+
+TEST_F(ReaderTest, ClosingWithUnsavedEdits) {
+  const fs::path a = write("a.md", "# A\n");
+  Reader& r = open_window();
+  open_and_settle(r, a);
+  edit(r, "x\n");
+  EXPECT_FALSE(r.on_window_should_close());
+  EXPECT_FALSE(r.on_window_should_close());
+  EXPECT_EQ(prompts_, 1);
+
+  // Save while the file changed on disk: refused, the window stays.
+  write("a.md", "# changed elsewhere\n");
+  answer_(static_cast<int>(UnsavedAnswer::Save));
+  EXPECT_EQ(r.state().notice, QString("Disk file changed or moved. Nothing overwritten. Copy your edits before reopening."));
+  EXPECT_TRUE(r.state().unsaved);
+  EXPECT_EQ(read_file(a), "# changed elsewhere\n");
+
+  // Don't save: the window may close; nothing is written.
+  EXPECT_FALSE(r.on_window_should_close());
+  answer_(static_cast<int>(UnsavedAnswer::DontSave));
+  EXPECT_TRUE(r.on_window_should_close());
+  EXPECT_EQ(read_file(a), "# changed elsewhere\n");
+}
+
+TEST_F(ReaderTest, EditAndSaveRefusals) {
+  Reader& r = open_window();
+  r.toggle_edit();
+  EXPECT_FALSE(r.state().editing);
+  EXPECT_EQ(r.state().notice,
+            QString("The built-in welcome document can't be edited. Open a Markdown file first."));
+  EXPECT_FALSE(r.save());
+
+  const fs::path p = write("crlf.md", "# T\r\nline\r\n");
+  open_and_settle(r, p);
+  EXPECT_TRUE(r.save());  // nothing to save
+  edit(r, "added\n");
+  EXPECT_TRUE(r.button("save")->isVisibleTo(&r) || (r.render(), r.button("save")->isVisibleTo(&r)));
+  EXPECT_TRUE(r.save());
+  EXPECT_EQ(read_file(p), "# T\r\nline\r\nadded\r\n");
+  r.toggle_edit();
+  settle(r);
+  EXPECT_FALSE(r.state().editing);
+  EXPECT_EQ(*r.state().text, "# T\nline\nadded\n");
+}
+
+TEST_F(ReaderTest, StartupFileIsShownOrReported) {
+  const fs::path p = write("start.md", "# Start\n");
+  {
+    auto slot = start_initial_load(p);
+    ASSERT_TRUE(slot);
+    Reader& r = open_window(slot);
+    settle(r);
+    EXPECT_EQ(r.state().title, "start.md");
+  }
+  {
+    EXPECT_FALSE(start_initial_load(dir_ / "notes.txt"));
+    EXPECT_FALSE(start_initial_load(std::nullopt));
+    auto slot = start_initial_load(dir_ / "missing.md");
+    Reader& r = open_window(slot);
+    settle(r);
+    EXPECT_EQ(r.state().title, "Welcome to Inkleaf");
+    ASSERT_TRUE(r.state().notice);
+    EXPECT_TRUE(r.state().notice->startsWith("Cannot open "));
+  }
+  {
+    // Still pending when the window opens: the empty document, then the file.
+    auto slot = std::make_shared<StartupLoad>();
+    Reader& r = open_window(slot);
+    EXPECT_TRUE(r.state().loading);
+    EXPECT_TRUE(r.state().text->empty());
+    EXPECT_EQ(r.status_text().first, "Opening file…");
+    slot->send(load_document(p, 0));
+    slot->close();
+    settle(r);
+    EXPECT_EQ(r.state().title, "start.md");
+  }
+}
+
+TEST_F(ReaderTest, KeyBindingsWorkWithFocusInAnEditor) {
+  install_shortcut_filter(*qApp);
+  const fs::path p = write("k.md", "# K\n");
+  Reader& r = open_window();
+  open_and_settle(r, p);
+  window_->show();
+  QApplication::setActiveWindow(window_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QTest::keyClick(&r, Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_FLOAT_EQ(r.state().zoom, 1.125f);
+  QTest::keyClick(&r, Qt::Key_Backslash, Qt::ControlModifier);
+  EXPECT_FALSE(r.state().sidebar_visible);
+  QTest::keyClick(&r, Qt::Key_E, Qt::ControlModifier);
+  ASSERT_TRUE(r.state().editing);
+  r.editor()->setFocus();
+  QTest::keyClick(r.editor(), Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_FLOAT_EQ(r.state().zoom, 1.0f);
+  QTest::keyClick(r.editor(), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_FALSE(r.state().editing);
+}
+
+}  // namespace
