@@ -506,6 +506,39 @@ TEST(DecorationRules, RulesFramesColoursPhantoms) {
   EXPECT_EQ(to->box.width, D(3, 2) + k.spaceAfterScript);
 }
 
+TEST(DelimiterWrapping, AroundABody) {
+  const LayoutContext ctx = font_ctx();
+  const Dim axis = font_constants().axisHeight;
+  auto none = wrap_in_delimiters(ctx, make_rule(D(1), D(1), D(0)), std::nullopt, std::nullopt, Style::Text);
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none->kind, MathBox::HList);
+  EXPECT_EQ(none->children.size(), 1u);
+  auto cases = wrap_in_delimiters(ctx, make_rule(D(1), D(1), D(1, 2)), U'{', std::nullopt, Style::Text);
+  ASSERT_TRUE(cases.ok());
+  ASSERT_EQ(cases->children.size(), 2u);
+  EXPECT_EQ(cases->children[0].ch, U'{');
+  const MathBox& brace = cases->children[0];
+  EXPECT_EQ(brace.shift, axis - (brace.height - brace.depth) / D(2));
+  // A shifted body: sized to where it is, and it keeps its shift.
+  MathBox raised = make_rule(D(1), D(1), D(1, 2));
+  raised.shift = D(1);
+  auto r = wrap_in_delimiters(ctx, std::move(raised), U'(', U')', Style::Text);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->children[1].shift, D(1));
+  auto paren = layout_sized_glyph(ctx, U'(', delimiter_size_for(ctx.five_points, D(2), D(0), axis), Style::Text);
+  EXPECT_EQ(r->children[0].glyph_id, paren->glyph_id);
+  auto close = layout_sized_glyph(ctx, U')', delimiter_size_for(ctx.five_points, D(2), D(0), axis), Style::Text);
+  EXPECT_EQ(r->children[2].glyph_id, close->glyph_id);
+  // Wholly below the axis: the upper extent counts as zero.
+  MathBox low = make_rule(D(1), D(0), D(1));
+  low.shift = -D(1);
+  auto below = wrap_in_delimiters(ctx, std::move(low), U'[', U']', Style::Text);
+  auto bracket = layout_sized_glyph(ctx, U'[', delimiter_size_for(ctx.five_points, D(0), D(2), axis), Style::Text);
+  EXPECT_EQ(below->children[0].glyph_id, bracket->glyph_id);
+  EXPECT_EQ(wrap_in_delimiters(ctx, make_rule(D(1), D(1), D(0)), U'(', 0x0378, Style::Text).error(),
+            MathError(FontError::missing_glyph(0x0378)));
+}
+
 TEST(OperatorRules, NamesLimAndIntegrals) {
   auto sin = lay(Node(Node::OpName{"sin", false}));
   ASSERT_TRUE(sin.ok());
@@ -521,6 +554,19 @@ TEST(OperatorRules, NamesLimAndIntegrals) {
   const MathBox& g = in->children[0];
   EXPECT_TRUE(dim_ge(g.height + g.depth, k.displayOperatorMinHeight));
   EXPECT_EQ(g.shift + (g.height - g.depth) / D(2), k.axisHeight);
+  // The limits as scripts: the upper one starts the sign's italic
+  // correction further right.
+  const Dim ic = g.italic_correction;
+  ASSERT_FALSE(ic.is_zero());
+  EXPECT_EQ(in->children[1].width, -ic);
+  const MathBox& column = in->children[2];
+  ASSERT_EQ(column.children.size(), 2u);
+  EXPECT_EQ(column.children[0].children[0].width, ic);
+  EXPECT_TRUE(dim_gt(column.children[0].shift, D(0)));
+  EXPECT_TRUE(dim_lt(column.children[1].shift, D(0)));
+  auto upper_only = lay(Node(Node::Integral{nullptr, box(Node::atom(U'1')), IntegralKind::int_}), Style::Display);
+  ASSERT_TRUE(upper_only.ok());
+  EXPECT_EQ(upper_only->children[2].children.size(), 1u);
   auto inline_int = lay(Node(Node::Integral{box(Node::atom(U'0')), box(Node::atom(U'1')), IntegralKind::oint}));
   ASSERT_TRUE(inline_int.ok());
   EXPECT_EQ(inline_int->children[0].ch, char32_t(0x222E));
