@@ -74,20 +74,23 @@ void run_in_background(Reader* reader, Work work, Done done) {
   });
 }
 
-// The toolbar row: 44 px, a 1 px bottom border in the theme's border colour.
-class ToolbarRow : public QWidget {
+// A bar of the window: the page background and, optionally, a 1 px bottom
+// border in the theme's border colour.
+class BarRow : public QWidget {
  public:
-  explicit ToolbarRow(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("toolbar"));
-    setFixedHeight(44);
+  BarRow(const char* id, bool border, QWidget* parent) : QWidget(parent), border_(border) {
+    setObjectName(QString::fromLatin1(id));
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), theme_color("background"));
-    p.fillRect(QRect(0, height() - 1, width(), 1), theme_color("border"));
+    if (border_) p.fillRect(QRect(0, height() - 1, width(), 1), theme_color("border"));
   }
+
+ private:
+  bool border_;
 };
 
 std::string display_path(const fs::path& p) { return p.string(); }
@@ -143,7 +146,6 @@ Reader::Reader(std::shared_ptr<StartupLoad> startup, QWidget* parent, std::optio
   search_input_ = new kit::TextInput(this);
   search_input_->setObjectName(QStringLiteral("search-input"));
   search_input_->setPlaceholderText(t(Text::SearchPlaceholder));
-  search_input_->hide();
 
   build_widgets();
 
@@ -192,7 +194,8 @@ void Reader::build_widgets() {
   root->setSpacing(0);
 
   // Toolbar.
-  toolbar_ = new ToolbarRow(this);
+  toolbar_ = new BarRow("toolbar", true, this);
+  toolbar_->setFixedHeight(44);
   auto* bar = new QHBoxLayout(toolbar_);
   bar->setContentsMargins(8, 0, 8, 1);
   bar->setSpacing(4);
@@ -266,6 +269,78 @@ void Reader::build_widgets() {
       r->set_language(r->s_.language == Language::English ? Language::Chinese : Language::English);
   });
   root->addWidget(toolbar_);
+
+  // Section bar: shown for a file read in sections.
+  section_bar_ = new BarRow("section-bar", false, this);
+  {
+    auto* row = new QHBoxLayout(section_bar_);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(8);
+    auto section_button = [&](const char* id, const char* label, bool next) {
+      auto* b = new kit::Button(QString::fromLatin1(id), section_bar_);
+      b->setSize(kit::ButtonSize::Small);
+      b->setLabel(QString::fromUtf8(label));
+      b->onClick([weak, next] {
+        if (Reader* r = weak.data()) r->step_section(r->s_.section.first, next);
+      });
+      buttons_.push_back(b);
+      return b;
+    };
+    section_text_ = new QLabel(section_bar_);
+    section_text_->setTextFormat(Qt::PlainText);
+    QFont f = section_text_->font();
+    f.setPixelSize(14);
+    section_text_->setFont(f);
+    row->addStretch(1);
+    row->addWidget(section_button("prev-section", "←", false));
+    row->addWidget(section_text_);
+    row->addWidget(section_button("next-section", "→", true));
+    row->addStretch(1);
+  }
+  root->addWidget(section_bar_);
+
+  // Search bar.
+  search_bar_ = new BarRow("search-bar", true, this);
+  {
+    auto* row = new QHBoxLayout(search_bar_);
+    row->setContentsMargins(12, 8, 12, 9);
+    row->setSpacing(8);
+    search_input_->setParent(search_bar_);
+    search_input_->setFixedWidth(280);
+    search_input_->setInputSize(kit::ButtonSize::Small);
+    search_input_->setPrefixIcon(QStringLiteral("search"));
+    search_input_->show();
+    row->addWidget(search_input_);
+    match_counter_ = new QLabel(search_bar_);
+    match_counter_->setObjectName(QStringLiteral("match-counter"));
+    match_counter_->setTextFormat(Qt::PlainText);
+    QFont f = match_counter_->font();
+    f.setPixelSize(12);
+    match_counter_->setFont(f);
+    row->addWidget(match_counter_);
+    auto small = [&](const char* id, const char* icon, std::function<void()> click) {
+      auto* b = new kit::Button(QString::fromLatin1(id), search_bar_);
+      b->setSize(kit::ButtonSize::XSmall);
+      b->setIconName(QString::fromLatin1(icon));
+      b->onClick(std::move(click));
+      buttons_.push_back(b);
+      return b;
+    };
+    row->addWidget(small("find-previous", "chevron-up", on(&Reader::find_previous)));
+    row->addWidget(small("find-next", "chevron-down", on(&Reader::find_next)));
+    row->addStretch(1);
+    row->addWidget(small("find-close", "x", on(&Reader::close_search_bar)));
+  }
+  root->addWidget(search_bar_);
+  connect(search_input_, &kit::TextInput::changed, this, [this] { run_search(); });
+  connect(search_input_, &kit::TextInput::entered, this, [this](bool secondary) {
+    s_.outline_pinned = false;
+    if (secondary)
+      find_previous();
+    else
+      find_next();
+  });
+  connect(search_input_, &kit::TextInput::escapePressed, this, [this] { close_search_bar(); });
 
   // Main area: outline panel and the document panel.
   main_ = new kit::PanelGroup(QStringLiteral("main"), this);
@@ -354,7 +429,7 @@ void Reader::install_text_view(const std::string& text) {
   view->viewport()->installEventFilter(this);
   view_ = view;
   connect(state, &kit::MarkdownViewState::changed, this, &Reader::on_text_view_changed);
-  connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &Reader::on_text_view_changed);
+  connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { schedule_heading_check(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -585,11 +660,13 @@ void Reader::set_document(const document::ChunkList& chunks) {
   s_.current_match = 0;
   s_.last_query.clear();
   s_.pending_heading.reset();
+  search_snapshot_.reset();
   // The whole text is shown in one view: from the first chunk's start to
   // the last chunk's end (front matter left out).
   s_.shown_range = {static_cast<std::size_t>(chunks->front().start),
                     static_cast<std::size_t>(chunks->back().end)};
   install_text_view(s_.text->substr(s_.shown_range.first, s_.shown_range.second - s_.shown_range.first));
+  run_search();
   set_outline({});
   s_.stats = {};
   auto flag = std::make_shared<std::atomic<bool>>(false);
@@ -685,6 +762,7 @@ void Reader::jump_to_heading(std::size_t entry) {
 }
 
 void Reader::on_text_view_changed() {
+  run_search();
   if (s_.pending_heading && text_view_ && !text_view_->not_ready()) {
     const std::size_t e = *s_.pending_heading;
     s_.pending_heading.reset();
@@ -745,13 +823,6 @@ void Reader::toggle_sidebar() {
   notify();
 }
 
-void Reader::refresh_search_placeholder() { search_input_->setPlaceholderText(t(Text::SearchPlaceholder)); }
-
-void Reader::find() {
-  if (s_.editing && editor_ && editor_->editor) editor_->editor->openSearchPanel();
-}
-void Reader::find_next() {}
-void Reader::find_previous() {}
 
 // ---------------------------------------------------------------------------
 // editing and saving
@@ -1016,9 +1087,31 @@ void Reader::render_status() {
       QStringLiteral("color: %1; background: transparent;").arg(kit::cssColor(theme_color("link"))));
 }
 
+void Reader::render_bars() {
+  const auto [index, count] = s_.section;
+  section_bar_->setVisible(count >= 2);
+  if (count >= 2) {
+    section_text_->setText(fill(s_.language, Text::SectionReadOnly,
+                                {{"n", QString::number(index + 1)}, {"total", QString::number(count)}}));
+    button(QStringLiteral("prev-section"))->setEnabled(index > 0 && !s_.loading);
+    button(QStringLiteral("next-section"))->setEnabled(index + 1 < count && !s_.loading);
+  }
+  search_bar_->setVisible(s_.search_visible && !s_.editing);
+  match_counter_->setText(match_counter());
+  match_counter_->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent;").arg(kit::cssColor(theme_color("muted.foreground"))));
+  const bool any = !s_.matches.empty();
+  button(QStringLiteral("find-previous"))->setEnabled(any);
+  button(QStringLiteral("find-previous"))->setTip(t(Text::PreviousTip));
+  button(QStringLiteral("find-next"))->setEnabled(any);
+  button(QStringLiteral("find-next"))->setTip(t(Text::NextTip));
+  button(QStringLiteral("find-close"))->setTip(t(Text::CloseSearchTip));
+}
+
 void Reader::render() {
   render_pending_ = false;
   render_toolbar();
+  render_bars();
   // Outline panel.
   main_->setPanelVisible(0, s_.sidebar_visible && !s_.editing);
   outline_->set_texts(t(Text::Outline), t(Text::NoHeadings));

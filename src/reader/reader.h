@@ -75,6 +75,14 @@ void set_markdown_extender(MarkdownExtender extender);
 // primary language is Chinese (any region), else English.
 Language system_language();
 
+// Non-overlapping occurrences of `query` in `text`, left to right.
+std::vector<std::pair<std::size_t, std::size_t>> find_matches(std::string_view text, std::string_view query);
+// Sets the view's highlights to the matches (rendered ranges), the current
+// one in its own colour; false when a range is off a character boundary.
+bool apply_match_highlights(kit::MarkdownViewState& view,
+                            const std::vector<std::pair<std::size_t, std::size_t>>& matches, std::size_t current,
+                            const QColor& current_color, const QColor& other_color);
+
 // The whole reader state. Read it through Reader::state().
 struct ReaderState {
   std::optional<std::size_t> current_heading;  // entry index into outline
@@ -157,6 +165,14 @@ class Reader : public QWidget {
   void find();
   void find_next();
   void find_previous();
+  void close_search_bar();
+  // Recomputes the matches of the query in the search input.
+  void run_search();
+  // Re-applies the match highlights; with `scroll`, brings the current match
+  // into view.
+  void scroll_to_match(bool scroll);
+  // "3 / 17", "No matches", or nothing without a query.
+  QString match_counter() const;
   void toggle_edit();
   // True when nothing is left unsaved afterwards.
   bool save();
@@ -215,8 +231,20 @@ class Reader : public QWidget {
   void refresh_search_placeholder();
   void render_toolbar();
   void render_status();
+  void render_bars();
+  void reveal_rendered(kit::TextRange range);
   QWidget* window_widget();
 
+  struct SearchSnapshot {
+    const kit::MarkdownViewState* view = nullptr;
+    std::uint64_t version = 0;
+    bool operator==(const SearchSnapshot&) const = default;
+  };
+  std::optional<SearchSnapshot> search_snapshot_;
+  QWidget* section_bar_ = nullptr;
+  QLabel* section_text_ = nullptr;
+  QWidget* search_bar_ = nullptr;
+  QLabel* match_counter_ = nullptr;
   ReaderState s_;
   std::unique_ptr<EditorRecord> editor_;
   QPointer<kit::MarkdownViewState> text_view_;

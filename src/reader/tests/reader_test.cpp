@@ -7,6 +7,7 @@
 #include "reader/reader.h"
 #include "widgets/code_editor/code_editor.h"
 #include "widgets/controls/button.h"
+#include "widgets/controls/text_input.h"
 
 #include <QAction>
 #include <QApplication>
@@ -339,6 +340,59 @@ TEST_F(ReaderTest, StartupFileIsShownOrReported) {
     settle(r);
     EXPECT_EQ(r.state().title, "start.md");
   }
+}
+
+TEST(FindMatches, ExactNonOverlapping) {
+  using M = std::vector<std::pair<std::size_t, std::size_t>>;
+  EXPECT_EQ(find_matches("aaaa", "aa"), (M{{0, 2}, {2, 4}}));
+  EXPECT_EQ(find_matches("Foo foo", "foo"), (M{{4, 7}}));
+  EXPECT_EQ(find_matches("a b ab", "a "), (M{{0, 2}}));
+  EXPECT_EQ(find_matches("abc", ""), M{});
+}
+
+TEST_F(ReaderTest, SearchStepsCyclicallyAndFollowsTheDocument) {
+  const fs::path p = write("s.md", "# Title\n\nfoo bar foo\n\n- foo item\n");
+  Reader& r = open_window();
+  open_and_settle(r, p);
+  r.find();
+  EXPECT_TRUE(r.state().search_visible);
+  r.search_input()->setText("foo");
+  ASSERT_EQ(r.state().matches.size(), 3u);
+  EXPECT_EQ(r.match_counter(), "1 / 3");
+  ASSERT_TRUE(r.text_view()->highlights());
+  r.find_previous();
+  EXPECT_EQ(r.match_counter(), "3 / 3");
+  r.find_next();
+  EXPECT_EQ(r.match_counter(), "1 / 3");
+  r.find_next();
+  r.render();
+  EXPECT_EQ(r.match_counter(), "2 / 3");
+  EXPECT_TRUE(r.button("find-next")->isEnabled());
+
+  r.search_input()->setText("nothing");
+  r.render();
+  EXPECT_EQ(r.match_counter(), "No matches");
+  EXPECT_FALSE(r.button("find-next")->isEnabled());
+  r.find_next();
+  EXPECT_EQ(r.state().current_match, 0u);
+
+  r.search_input()->setText("");
+  EXPECT_EQ(r.match_counter(), "");
+  EXPECT_FALSE(r.text_view()->highlights());
+
+  // The query stays for the next document; closing keeps it too.
+  r.search_input()->setText("item");
+  r.close_search_bar();
+  EXPECT_FALSE(r.state().search_visible);
+  open_and_settle(r, write("t.md", "item and item\n"));
+  EXPECT_EQ(r.state().matches.size(), 2u);
+
+  // In edit mode Find opens the editor's own search.
+  r.toggle_edit();
+  r.find();
+  r.render();
+  EXPECT_TRUE(r.editor()->isSearchPanelOpen());
+  EXPECT_FALSE(r.findChild<QWidget*>("search-bar")->isVisibleTo(&r));
 }
 
 TEST_F(ReaderTest, KeyBindingsWorkWithFocusInAnEditor) {

@@ -1,0 +1,145 @@
+// Find in the document: exact, case-sensitive, non-overlapping matches in
+// the rendered text of the text view, the current one highlighted more
+// strongly and scrolled into view.
+#include "reader/reader.h"
+
+#include "widgets/code_editor/code_editor.h"
+#include "widgets/controls/text_input.h"
+#include "widgets/markdown_view/markdown_view.h"
+#include "widgets/theme/theme.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+#include <iostream>
+
+namespace inkleaf::reader {
+
+std::vector<std::pair<std::size_t, std::size_t>> find_matches(std::string_view text, std::string_view query) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  if (query.empty()) return out;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = text.find(query, from);
+    if (at == std::string_view::npos) break;
+    out.emplace_back(at, at + query.size());
+    from = at + query.size();
+  }
+  return out;
+}
+
+bool apply_match_highlights(kit::MarkdownViewState& view, const std::vector<std::pair<std::size_t, std::size_t>>& matches,
+                            std::size_t current, const QColor& current_color, const QColor& other_color) {
+  if (view.not_ready() && view.rendered_text().empty() && !matches.empty()) return false;
+  struct Segment {
+    std::size_t key;
+    kit::RangeHighlight highlight;
+  };
+  std::vector<Segment> segments;
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    const auto split = view.split_by_block({matches[i].first, matches[i].second});
+    if (!split) return false;
+    const QColor& c = i == current ? current_color : other_color;
+    for (const auto& s : *split) segments.push_back({s.block_key, {s.range, c}});
+  }
+  std::stable_sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.key < b.key; });
+  if (segments.empty()) {
+    view.clear_highlights();
+    return true;
+  }
+  auto groups = std::make_shared<std::vector<kit::HighlightGroup>>();
+  for (auto& s : segments) {
+    if (groups->empty() || groups->back().block_key != s.key) groups->push_back({s.key, {}});
+    groups->back().ranges.push_back(s.highlight);
+  }
+  view.set_highlights(std::move(groups));
+  return true;
+}
+
+void Reader::refresh_search_placeholder() { search_input_->setPlaceholderText(t(Text::SearchPlaceholder)); }
+
+void Reader::find() {
+  if (s_.editing) {
+    if (kit::CodeEditor* e = editor()) e->openSearchPanel();
+    return;
+  }
+  refresh_search_placeholder();
+  s_.search_visible = true;
+  render();
+  search_input_->setFocus();
+  search_input_->selectAll();
+  notify();
+}
+
+void Reader::close_search_bar() {
+  s_.search_visible = false;
+  setFocus();
+  notify();
+}
+
+void Reader::run_search() {
+  if (!text_view_) return;
+  const std::string query = search_input_->text().toStdString();
+  const SearchSnapshot snapshot{text_view_.data(), text_view_->content_version()};
+  if (search_snapshot_ && *search_snapshot_ == snapshot && s_.last_query == query) return;
+  if (query.empty() && s_.last_query.empty()) return;
+  const bool changed = query != s_.last_query;
+  s_.last_query = query;
+  search_snapshot_ = snapshot;
+  s_.matches = find_matches(text_view_->rendered_text(), query);
+  if (changed) s_.current_match = 0;
+  if (s_.current_match >= s_.matches.size()) s_.current_match = s_.matches.empty() ? 0 : s_.matches.size() - 1;
+  scroll_to_match(changed);
+}
+
+void Reader::find_next() {
+  s_.outline_pinned = false;
+  const std::size_t n = s_.matches.size();
+  if (n == 0) return;
+  s_.current_match = (s_.current_match + 1) % n;
+  scroll_to_match(true);
+}
+
+void Reader::find_previous() {
+  s_.outline_pinned = false;
+  const std::size_t n = s_.matches.size();
+  if (n == 0) return;
+  s_.current_match = (s_.current_match + n - 1) % n;
+  scroll_to_match(true);
+}
+
+void Reader::scroll_to_match(bool scroll) {
+  if (scroll) s_.outline_pinned = false;
+  if (!search_snapshot_ || !text_view_) return;
+  if (search_snapshot_->view == text_view_.data() && search_snapshot_->version == text_view_->content_version()) {
+    const QColor current = kit::Theme::global().color(QStringLiteral("warning.background"));
+    if (!apply_match_highlights(*text_view_, s_.matches, s_.current_match, current, kit::withAlpha(current, 0.3)))
+      std::cerr << "无法高亮搜索结果：" << "match off a character boundary" << std::endl;
+    if (scroll && s_.current_match < s_.matches.size()) {
+      const auto& m = s_.matches[s_.current_match];
+      reveal_rendered({m.first, m.second});
+    }
+  }
+  notify();
+}
+
+void Reader::reveal_rendered(kit::TextRange range) {
+  if (!view_ || !text_view_) return;
+  const int width = view_->viewport()->width() - view_->padding().left() - view_->padding().right();
+  text_view_->layout_for_width(std::max(1, width), view_->viewport());
+  const auto rect = text_view_->range_rect(range);
+  if (!rect) return;
+  const int top = static_cast<int>(rect->top()) + view_->padding().top();
+  const int bottom = static_cast<int>(rect->bottom()) + view_->padding().top();
+  const int y = view_->scroll_y();
+  const int h = view_->viewport()->height();
+  if (top < y + 24 || bottom > y + h - 24) view_->set_scroll_y(std::max(0, top - h / 3));
+}
+
+QString Reader::match_counter() const {
+  if (s_.last_query.empty()) return {};
+  if (s_.matches.empty()) return t(Text::NoMatches);
+  return QStringLiteral("%1 / %2").arg(s_.current_match + 1).arg(s_.matches.size());
+}
+
+}  // namespace inkleaf::reader
