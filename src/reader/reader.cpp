@@ -349,12 +349,19 @@ void Reader::build_widgets() {
     if (Reader* r = weak.data()) r->jump_to_heading(entry);
   });
   main_->addPanel(outline_, 280, 200, 480);
-  auto* doc_panel = new QWidget(main_);
-  doc_panel->setObjectName(QStringLiteral("document-panel"));
-  auto* row = new QHBoxLayout(doc_panel);
+  doc_panel_ = new QWidget(main_);
+  doc_panel_->setObjectName(QStringLiteral("document-panel"));
+  auto* stack = new QVBoxLayout(doc_panel_);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+  // While reading: a row that centres the document column.
+  reading_row_ = new QWidget(doc_panel_);
+  reading_row_->setObjectName(QStringLiteral("reading-row"));
+  stack->addWidget(reading_row_);
+  auto* row = new QHBoxLayout(reading_row_);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  column_ = new QWidget(doc_panel);
+  column_ = new QWidget(reading_row_);
   column_->setObjectName(QStringLiteral("document-column"));
   column_->setMaximumWidth(860);
   column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -364,7 +371,7 @@ void Reader::build_widgets() {
   row->addStretch(0);
   row->addWidget(column_, 1);
   row->addStretch(0);
-  main_->addFlexiblePanel(doc_panel, 200);
+  main_->addFlexiblePanel(doc_panel_, 200);
   root->addWidget(main_, 1);
 
   // Status bar: status text on the left, the about line on the right.
@@ -861,12 +868,12 @@ void Reader::toggle_edit() {
     for (std::size_t i = 0; i < text.size(); ++i)
       if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf.push_back(text[i]);
     editor_ = std::make_unique<EditorRecord>();
-    auto* editor = new kit::CodeEditor(column_);
+    auto* editor = new kit::CodeEditor(doc_panel_);
     editor->setObjectName(QStringLiteral("editor"));
     editor->setLanguage(QStringLiteral("markdown"));
     editor->setText(QString::fromStdString(lf));
     editor->hide();
-    column_->layout()->addWidget(editor);
+    doc_panel_->layout()->addWidget(editor);
     editor_->editor = editor;
     editor_->baseline = editor_text(editor);
     EditorRecord* record = editor_.get();
@@ -1125,7 +1132,7 @@ void Reader::render() {
   kit::CodeEditor* ed = editor();
   if (s_.editing && !ed) std::abort();  // editing always has an editor
   if (ed) ed->setVisible(s_.editing);
-  if (view_) view_->setVisible(!s_.editing);
+  reading_row_->setVisible(!s_.editing);
   render_status();
   update();
   if (!s_.editing && !s_.outline_pinned) schedule_heading_check();

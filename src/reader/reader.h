@@ -257,6 +257,8 @@ class Reader : public QWidget {
   QLabel* zoom_label_ = nullptr;
   kit::PanelGroup* main_ = nullptr;
   OutlinePanel* outline_ = nullptr;
+  QWidget* doc_panel_ = nullptr;
+  QWidget* reading_row_ = nullptr;
   QWidget* column_ = nullptr;
   kit::StatusBar* status_ = nullptr;
   QLabel* about_ = nullptr;
