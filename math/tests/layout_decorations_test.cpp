@@ -177,6 +177,42 @@ TEST(SizedGlyph, SmallestReachingOrLargest) {
             MathError(FontError::missing_glyph(0x0378)));
 }
 
+TEST(IntegralScripts, WorkedNumbers) {
+  MathConstants k = made_up_constants();
+  k.superscriptShiftUp = D(2, 5);
+  k.superscriptShiftUpCramped = D(3, 10);
+  k.superscriptBaselineDropMax = D(1, 5);
+  k.superscriptBottomMin = D(1, 10);
+  k.subscriptShiftDown = D(1, 5);
+  k.subscriptBaselineDropMin = D(1, 10);
+  k.subscriptTopMax = D(2, 5);
+  k.subSuperscriptGapMin = D(1, 10);
+  k.spaceAfterScript = D(1, 20);
+  const LayoutContext ctx = ctx_of(k);
+  auto sign = [] { return make_glyph_box(D(1), 0x222B, 1, D(1, 2), D(1), D(1, 2), D(1, 10)); };
+  // Centred on the axis (shift 0 here); u from the sign's top less the
+  // drop, v from its bottom plus the drop.
+  auto r = integral_with_scripts(ctx, sign(), make_rule(D(1, 3), D(1, 2), D(1, 10)), make_rule(D(1, 4), D(1, 2), D(0)),
+                                 Style::Display);
+  const MathBox& b = r.box;
+  EXPECT_EQ(r.atom_class, C(AtomClass::Op));
+  ASSERT_EQ(b.children.size(), 4u);
+  EXPECT_EQ(b.children[0].shift, D(0));
+  EXPECT_EQ(b.children[1].width, -D(1, 10));
+  const MathBox& column = b.children[2];
+  EXPECT_EQ(column.children[0].shift, D(4, 5));
+  EXPECT_EQ(column.children[0].children[0].width, D(1, 10));
+  EXPECT_EQ(column.children[1].shift, -D(3, 5));
+  EXPECT_EQ(column.width, D(13, 30));
+  EXPECT_EQ(b.width, D(53, 60));
+  EXPECT_EQ(b.height, D(13, 10));
+  EXPECT_EQ(b.depth, D(3, 5));
+  // A deep upper limit: its bottom at least superscriptBottomMin up.
+  auto deep = integral_with_scripts(ctx, sign(), make_rule(D(1, 3), D(1, 2), D(1)), std::nullopt, Style::DisplayCramped);
+  EXPECT_EQ(deep.box.children[2].children[0].shift, D(11, 10));
+  EXPECT_EQ(deep.box.children[2].children.size(), 1u);
+}
+
 TEST(HorizontalAssembly, RepeatCounts) {
   const std::vector<GlyphPart> parts = {{1, 0, 100, 300, false}, {2, 100, 100, 500, true}, {3, 100, 0, 400, false}};
   const Dim scale = D(1, 1000);

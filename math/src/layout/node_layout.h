@@ -70,6 +70,10 @@ LayoutFrame stack_limits(const LayoutContext& ctx, MathBox nucleus, std::optiona
 // and under it.
 LayoutFrame operator_with_limits(const LayoutContext& ctx, MathBox op, std::optional<MathBox> upper,
                                  std::optional<MathBox> lower);
+// A display-style integral sign centred on the axis with its limits set
+// as scripts (the upper one moved right by the sign's italic correction).
+LayoutFrame integral_with_scripts(const LayoutContext& ctx, MathBox sign, std::optional<MathBox> upper,
+                                  std::optional<MathBox> lower, Style style);
 // A large operator with its limits (taken from the pool, upper first).
 Result<LayoutFrame> layout_big_operator(LayoutContext& ctx, char32_t ch, bool has_lower, bool has_upper,
                                         Style style, bool limits);

@@ -124,6 +124,62 @@ Result<LayoutFrame> layout_big_operator(LayoutContext& ctx, char32_t ch, bool ha
   return operator_with_limits(ctx, std::move(n), std::move(*upper), std::move(*lower));
 }
 
+LayoutFrame integral_with_scripts(const LayoutContext& ctx, MathBox g, std::optional<MathBox> up,
+                                  std::optional<MathBox> lo, Style style) {
+  const MathConstants& k = ctx.constants;
+  const Dim f = style_scale_factor(k, style);
+  const Dim a = k.axisHeight * f;
+  const Dim s0 = a - (g.height - g.depth) / Dim::from_int(2);
+  g.shift = s0;
+  const Dim gh = larger(g.height + s0, Dim::zero());
+  const Dim gd = larger(g.depth - s0, Dim::zero());
+  const Dim drop_max = ctx.script_metrics[4], bottom_min = ctx.script_metrics[2];
+  const Dim drop_min = ctx.script_metrics[1], top_max = ctx.script_metrics[0];
+  Dim u = Dim::zero(), v = Dim::zero();
+  if (up) {
+    const Dim p = style == Style::Display ? k.superscriptShiftUp : k.superscriptShiftUpCramped;
+    u = larger(larger(p * f, gh - drop_max * f), up->depth + bottom_min * f);
+  }
+  if (lo) {
+    v = larger(larger(k.subscriptShiftDown * f, gd + drop_min * f), larger(lo->height - top_max * f, Dim::zero()));
+  }
+  script_shifts(ctx, up ? &*up : nullptr, lo ? &*lo : nullptr, f, true, u, v);
+  const Dim ic = g.italic_correction;
+  std::vector<MathBox> column;
+  Dim cw = Dim::zero(), ch2 = Dim::zero(), cd = Dim::zero();
+  if (up) {
+    MathBox part;
+    if (counts(ic)) {
+      std::vector<MathBox> pieces;
+      pieces.push_back(make_kern(ic));
+      pieces.push_back(std::move(*up));
+      part = measure_box_list(std::move(pieces));
+    } else {
+      part = std::move(*up);
+    }
+    part.shift = u;
+    cw = larger(cw, part.width);
+    ch2 = larger(ch2, part.height + u);
+    cd = larger(cd, part.depth - u);
+    column.push_back(std::move(part));
+  }
+  if (lo) {
+    lo->shift = -v;
+    cw = larger(cw, lo->width);
+    ch2 = larger(ch2, lo->height - v);
+    cd = larger(cd, lo->depth + v);
+    column.push_back(std::move(*lo));
+  }
+  std::vector<MathBox> parts;
+  parts.push_back(std::move(g));
+  if (counts(ic)) parts.push_back(make_kern(-ic));
+  parts.push_back(make_list_box(MathBox::Overlay, std::move(column), cw, ch2, cd));
+  const Dim space = k.spaceAfterScript * f;
+  if (counts(space)) parts.push_back(make_kern(space));
+  return LayoutFrame{hlist_with_shifts(std::move(parts)), kOp};
+}
+
+
 Result<LayoutFrame> layout_delimited_node(LayoutContext& ctx, const Node& node, Style style) {
   const auto& d = node.as<Node::Delimited>();
   auto body = take_layout_frame(ctx);
@@ -178,58 +234,7 @@ Result<LayoutFrame> layout_integral_node(LayoutContext& ctx, const Node& node, S
   if (!upper.ok()) return std::move(upper).error();
   auto lower = take_if(ctx, has_lower);
   if (!lower.ok()) return std::move(lower).error();
-  std::optional<MathBox>& up = *upper;
-  std::optional<MathBox>& lo = *lower;
-
-  const Dim a = k.axisHeight * f;
-  const Dim s0 = a - (g.height - g.depth) / Dim::from_int(2);
-  g.shift = s0;
-  const Dim gh = larger(g.height + s0, Dim::zero());
-  const Dim gd = larger(g.depth - s0, Dim::zero());
-  const Dim drop_max = ctx.script_metrics[4], bottom_min = ctx.script_metrics[2];
-  const Dim drop_min = ctx.script_metrics[1], top_max = ctx.script_metrics[0];
-  Dim u = Dim::zero(), v = Dim::zero();
-  if (up) {
-    const Dim p = style == Style::Display ? k.superscriptShiftUp : k.superscriptShiftUpCramped;
-    u = larger(larger(p * f, gh - drop_max * f), up->depth + bottom_min * f);
-  }
-  if (lo) {
-    v = larger(larger(k.subscriptShiftDown * f, gd + drop_min * f), larger(lo->height - top_max * f, Dim::zero()));
-  }
-  script_shifts(ctx, up ? &*up : nullptr, lo ? &*lo : nullptr, f, true, u, v);
-  const Dim ic = g.italic_correction;
-  std::vector<MathBox> column;
-  Dim cw = Dim::zero(), ch2 = Dim::zero(), cd = Dim::zero();
-  if (up) {
-    MathBox part;
-    if (counts(ic)) {
-      std::vector<MathBox> pieces;
-      pieces.push_back(make_kern(ic));
-      pieces.push_back(std::move(*up));
-      part = measure_box_list(std::move(pieces));
-    } else {
-      part = std::move(*up);
-    }
-    part.shift = u;
-    cw = larger(cw, part.width);
-    ch2 = larger(ch2, part.height + u);
-    cd = larger(cd, part.depth - u);
-    column.push_back(std::move(part));
-  }
-  if (lo) {
-    lo->shift = -v;
-    cw = larger(cw, lo->width);
-    ch2 = larger(ch2, lo->height - v);
-    cd = larger(cd, lo->depth + v);
-    column.push_back(std::move(*lo));
-  }
-  std::vector<MathBox> parts;
-  parts.push_back(std::move(g));
-  if (counts(ic)) parts.push_back(make_kern(-ic));
-  parts.push_back(make_list_box(MathBox::Overlay, std::move(column), cw, ch2, cd));
-  const Dim space = k.spaceAfterScript * f;
-  if (counts(space)) parts.push_back(make_kern(space));
-  return LayoutFrame{hlist_with_shifts(std::move(parts)), kOp};
+  return integral_with_scripts(ctx, std::move(g), std::move(*upper), std::move(*lower), style);
 }
 
 Result<LayoutFrame> layout_lim_node(LayoutContext& ctx, const Node& node, Style style) {
