@@ -36,10 +36,15 @@ TEST(Choices, ParseChoice) {
     SCOPED_TRACE(c.text);
     const ThemeChoice choice = parse_choice(c.text, schemes);
     EXPECT_EQ(choice.kind, c.kind);
-    if (c.kind == Kind::Saved) EXPECT_EQ(choice.index, c.index);
-    if (c.kind == Kind::BuiltIn) EXPECT_EQ(choice.skin, &builtin_skins[c.index]);
-    if (c.kind != Kind::FollowSystem || std::string_view(c.text) == "system")
+    if (c.kind == Kind::Saved) {
+      EXPECT_EQ(choice.index, c.index);
+    }
+    if (c.kind == Kind::BuiltIn) {
+      EXPECT_EQ(choice.skin, &builtin_skins[c.index]);
+    }
+    if (c.kind != Kind::FollowSystem || std::string_view(c.text) == "system") {
       EXPECT_EQ(stored_choice_text(choice, schemes), c.text);
+    }
   }
   EXPECT_EQ(parse_choice("saved:x", {}).kind, Kind::FollowSystem);
 }
