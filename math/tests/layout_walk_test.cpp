@@ -129,14 +129,27 @@ Node matrix(Environment env, std::vector<MatrixRow> rows) {
 
 TEST(LayoutWalk, EnvironmentChildren) {
   {
-    // aligned a & b: a, b, b, Row[Row[], b]
+    // aligned a & b & Row[=, c] & d: every cell once; the right-hand
+    // cell of a pair that is a row comes as its elements, one level
+    // deeper.
     std::vector<MatrixRow> rows;
-    rows.push_back(MatrixRow::make_cells(nodes(Node::atom(U'a'), Node::atom(U'b'))));
+    rows.push_back(MatrixRow::make_cells(nodes(Node::atom(U'a'), Node::atom(U'b'),
+                                               make_row(Node::atom(U'=', AtomClass::Rel), Node::atom(U'c')),
+                                               make_row(Node::atom(U'=', AtomClass::Rel), Node::atom(U'd')))));
     Node m = matrix(Environment::aligned, std::move(rows));
-    auto kids = children_of(m, Style::Text);
-    ASSERT_EQ(kids.size(), 4u);
-    for (auto& k : kids) EXPECT_EQ(k.second, Style::Display);
-    EXPECT_EQ(node_to_sexpr(*kids[3].first), node_to_sexpr(make_row(Node::row({}), Node::atom(U'b'))));
+    g_ctx = make_layout_context(made_up_constants(), D(12), nullptr, nullptr);
+    std::vector<ChildRef> refs;
+    build_child_list(g_ctx, m, Style::Text, refs);
+    std::u32string order;
+    std::vector<unsigned> extra;
+    for (auto& r : refs) {
+      EXPECT_EQ(r.style, Style::Display);
+      const Node* n = resolve_node(g_ctx, r.node);
+      order += n->is<Node::Atom>() ? n->as<Node::Atom>().ch : U'R';
+      extra.push_back(r.extra_depth);
+    }
+    EXPECT_EQ(order, U"abR=d");
+    EXPECT_EQ(extra, (std::vector<unsigned>{0, 0, 0, 1, 1}));
   }
   {
     // equation a & b \\ c: Row[a, quad, b, c]

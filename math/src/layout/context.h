@@ -45,6 +45,9 @@ struct NodeRef {
 struct ChildRef {
   NodeRef node;
   Style style = Style::Text;
+  // Levels between the parent and this child in the tree (elements of a
+  // row that the walk lays out in the row's place count one more).
+  unsigned extra_depth = 0;
 };
 
 struct LayoutContext {

@@ -25,7 +25,7 @@ constexpr std::array<NodeRule, kNodeKindCount> kRules = {
     layout_delimited_node,  // Delimited
     layout_big_node,        // Big
     layout_row_node,        // Row
-    nullptr,                // Matrix
+    layout_matrix_node,     // Matrix
     layout_substack_node,   // Substack
     layout_ref_node,        // Ref
     layout_tag_node,        // Tag

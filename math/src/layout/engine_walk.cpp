@@ -30,24 +30,6 @@ bool has_rule_or_text_row(const Node::Matrix& m) {
   return false;
 }
 
-// Copies of a cell's elements (a row) or of the cell, appended to out.
-void append_cell_copies(const Node& cell, std::vector<Node>& out) {
-  if (const auto* row = cell.get_if<Node::Row>()) {
-    for (const auto& e : row->children) out.push_back(clone_node(e));
-  } else {
-    out.push_back(clone_node(cell));
-  }
-}
-
-// The right-hand cell of an aligned pair as it is set: an empty group
-// first, so that a leading relation or operator keeps its spacing.
-Node build_aligned_right_cell(const Node& cell) {
-  std::vector<Node> elements;
-  elements.push_back(Node::row({}));
-  append_cell_copies(cell, elements);
-  return Node::row(std::move(elements));
-}
-
 void matrix_children(LayoutContext& ctx, const Node::Matrix& m, Style s, std::vector<ChildRef>& out) {
   const bool plain_rows = !has_rule_or_text_row(m);
   switch (m.environment) {
@@ -73,14 +55,18 @@ void matrix_children(LayoutContext& ctx, const Node::Matrix& m, Style s, std::ve
       }
       return;
     case Environment::aligned:
+      // The right-hand cell of a pair is measured once more behind an
+      // empty group (its leading relation keeps its spacing): its elements
+      // are laid out one by one, and the rule sets the row from them.
       for (const auto& r : m.rows) {
         for (std::size_t i = 0; i < r.cells.size(); ++i) {
-          push(out, &r.cells[i], Style::Display);
-          if (i % 2 == 1) {
-            push(out, &r.cells[i], Style::Display);
-            const std::size_t idx = arena_push_node(ctx, build_aligned_right_cell(r.cells[i]));
-            out.push_back({NodeRef{nullptr, idx}, Style::Display});
+          const Node& cell = r.cells[i];
+          const auto* row = i % 2 == 1 ? cell.get_if<Node::Row>() : nullptr;
+          if (!row) {
+            push(out, &cell, Style::Display);
+            continue;
           }
+          for (const auto& e : row->children) out.push_back({NodeRef{&e, 0}, Style::Display, 1});
         }
       }
       return;
@@ -222,6 +208,9 @@ class Walk {
       if (!st.ok()) return std::move(st).error();
     }
     if (results_.size() != 1) return MathError::unsupported("internal: layout produced no box");
+    if (ctx_.state && ctx_.next_tag_text != ctx_.state->tag_texts.size()) {
+      return MathError::unsupported("internal: equation numbers out of step");
+    }
     MathBox out = std::move(results_.back().box);
     results_.clear();
     return out;
@@ -272,7 +261,7 @@ class Walk {
     fin.child_count = children_.size();
     work_.push_back(std::move(fin));
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-      work_.push_back(visit(it->node, task.depth + 1, it->style));
+      work_.push_back(visit(it->node, task.depth + 1 + it->extra_depth, it->style));
     }
     return Ok{};
   }

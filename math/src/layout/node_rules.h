@@ -15,6 +15,13 @@ Result<LayoutFrame> layout_space_node(LayoutContext& ctx, const Node& node, Styl
 // Rows and substacks (row_rules.cpp).
 Result<LayoutFrame> layout_row_node(LayoutContext& ctx, const Node& node, Style style);
 Result<LayoutFrame> layout_substack_node(LayoutContext& ctx, const Node& node, Style style);
+// The row rule on frames already taken; elements[i] is the node of
+// frames[i] (null: no node, never an italic letter).
+LayoutFrame set_row(const LayoutContext& ctx, std::vector<LayoutFrame> frames,
+                    const std::vector<const Node*>& elements, Style style);
+
+// Environments (env_rules.cpp).
+Result<LayoutFrame> layout_matrix_node(LayoutContext& ctx, const Node& node, Style style);
 
 // Markers and numbering: labels, \nonumber, \hline, intertext, \ref and
 // \tag (marker_rules.cpp).

@@ -55,19 +55,12 @@ bool gets_italic_kern(const Node& e) {
 
 }  // namespace
 
-Result<LayoutFrame> layout_row_node(LayoutContext& ctx, const Node& node, Style style) {
-  const auto& elements = node.as<Node::Row>().children;
-  if (elements.empty()) return LayoutFrame{empty_box(), Ord};
-  const std::size_t n = elements.size();
-  std::vector<LayoutFrame> frames;
-  frames.reserve(n);
+LayoutFrame set_row(const LayoutContext& ctx, std::vector<LayoutFrame> frames,
+                    const std::vector<const Node*>& elements, Style style) {
+  const std::size_t n = frames.size();
+  if (n == 0) return LayoutFrame{empty_box(), Ord};
   std::vector<uint8_t> raw(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    auto f = take_layout_frame(ctx);
-    if (!f.ok()) return std::move(f).error();
-    raw[i] = f->atom_class;
-    frames.push_back(std::move(f).value());
-  }
+  for (std::size_t i = 0; i < n; ++i) raw[i] = frames[i].atom_class;
   std::vector<uint8_t> q(n);
   for (std::size_t i = 0; i < n; ++i) q[i] = effective_class(raw, i);
 
@@ -83,16 +76,30 @@ Result<LayoutFrame> layout_row_node(LayoutContext& ctx, const Node& node, Style 
         if (!w.is_zero()) pieces.push_back(make_kern(w));
       }
     }
-    MathBox b = std::move(frames[i].box);  // the frame is released right after
-    const Dim italic = b.italic_correction;
-    pieces.push_back(std::move(b));
-    if ((italic.nan || !italic.is_zero()) && gets_italic_kern(elements[i])) {
-      pieces.push_back(make_kern(italic));
-    }
+    const Dim italic = frames[i].box.italic_correction;
+    pieces.push_back(std::move(frames[i].box));
+    const Node* e = i < elements.size() ? elements[i] : nullptr;
+    if ((italic.nan || !italic.is_zero()) && e && gets_italic_kern(*e)) pieces.push_back(make_kern(italic));
   }
   frames.clear();
   MathBox row = measure_box_list(std::move(pieces));
   return LayoutFrame{std::move(row), n == 1 ? q[0] : uint8_t(Ord)};
+}
+
+Result<LayoutFrame> layout_row_node(LayoutContext& ctx, const Node& node, Style style) {
+  const auto& children = node.as<Node::Row>().children;
+  const std::size_t n = children.size();
+  std::vector<LayoutFrame> frames;
+  frames.reserve(n);
+  std::vector<const Node*> elements;
+  elements.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto f = take_layout_frame(ctx);
+    if (!f.ok()) return std::move(f).error();
+    frames.push_back(std::move(f).value());
+    elements.push_back(&children[i]);
+  }
+  return set_row(ctx, std::move(frames), elements, style);
 }
 
 Result<LayoutFrame> layout_substack_node(LayoutContext& ctx, const Node& node, Style style) {
