@@ -106,9 +106,9 @@ std::string file_title(const fs::path& p) {
 // The editor's text as UTF-8.
 std::string editor_text(const kit::CodeEditor* editor) { return editor->text().toStdString(); }
 
-// Which skin mode is chosen until skins are in place: follow the system,
-// light or dark.
-enum class ThemeMode { FollowSystem, Light, Dark };
+skins::Language skin_language(Language language) {
+  return language == Language::Chinese ? skins::Language::Chinese : skins::Language::English;
+}
 
 }  // namespace
 
@@ -249,20 +249,7 @@ void Reader::build_widgets() {
   make("zoom-in", "plus")->onClick(on(&Reader::zoom_in));
   auto* theme = make("theme", "palette");
   theme->setDropdownMenu(Qt::TopRightCorner, [weak](kit::Menu& menu) {
-    Reader* r = weak.data();
-    if (!r) return;
-    const int current = r->property("inkleaf_theme_mode").toInt();
-    const Text names[] = {Text::FollowSystem, Text::Light, Text::Dark};
-    for (int i = 0; i < 3; ++i) {
-      menu.addEntry(r->t(names[i]), QString(), current == i, [weak, i] {
-        if (Reader* rr = weak.data()) {
-          rr->setProperty("inkleaf_theme_mode", i);
-          const bool dark = i == 2 || (i == 0 && kit::SystemAppearance::instance().isDark());
-          Theme::global().setMode(dark ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
-          rr->notify();
-        }
-      });
-    }
+    if (Reader* r = weak.data(); r && r->skins_) r->skins_->fill_menu(menu);
   });
   make("language", "languages")->onClick([weak] {
     if (Reader* r = weak.data())
@@ -398,13 +385,10 @@ void Reader::build_widgets() {
   root->addWidget(status_);
 
   connect(&Theme::global(), &Theme::changed, this, [this] { notify(); });
-  connect(&kit::SystemAppearance::instance(), &kit::SystemAppearance::changed, this, [this](bool dark) {
-    if (property("inkleaf_theme_mode").toInt() == 0)
-      Theme::global().setMode(dark ? kit::ThemeMode::Dark : kit::ThemeMode::Light);
-  });
-  setProperty("inkleaf_theme_mode", 0);
-  Theme::global().setMode(kit::SystemAppearance::instance().isDark() ? kit::ThemeMode::Dark
-                                                                      : kit::ThemeMode::Light);
+  // Loads the settings file and applies the chosen skin; tracks the
+  // system's appearance while the choice is Follow system.
+  skins_ = new skins::SkinController(this, skin_language(s_.language), this);
+  connect(skins_, &skins::SkinController::applied, this, [this] { notify(); });
 }
 
 void Reader::configure_markdown(kit::MarkdownViewState* state) {
@@ -809,6 +793,7 @@ void Reader::zoom_reset() { set_zoom(1.0f); }
 void Reader::set_language(Language language) {
   if (language == s_.language) return;
   s_.language = language;
+  skins_->set_language(skin_language(language));
   refresh_search_placeholder();
   if (text_view_) configure_markdown(text_view_);
   if (!s_.path)
@@ -1074,9 +1059,7 @@ void Reader::render_toolbar() {
   zoom_label_->setText(zoom_percent(s_.zoom));
   zoom_label_->setStyleSheet(
       QStringLiteral("color: %1; background: transparent;").arg(kit::cssColor(theme_color("muted.foreground"))));
-  const int mode = property("inkleaf_theme_mode").toInt();
-  const Text mode_names[] = {Text::FollowSystem, Text::Light, Text::Dark};
-  button(QStringLiteral("theme"))->setTip(fill(s_.language, Text::ThemeTip, {{"label", t(mode_names[mode % 3])}}));
+  if (skins_) button(QStringLiteral("theme"))->setTip(skins_->tooltip());
   auto* lang = button(QStringLiteral("language"));
   lang->setLabel(en ? QStringLiteral("EN") : QString::fromUtf8("中"));
   lang->setTip(t(Text::LanguageTip));

@@ -8,6 +8,7 @@
 #include "document/analysis.h"
 #include "document/chunks.h"
 #include "reader/load.h"
+#include "reader/skins/skin_controller.h"
 #include "reader/texts.h"
 #include "widgets/markdown_view/markdown_view.h"
 
@@ -248,6 +249,7 @@ class Reader : public QWidget {
   ReaderState s_;
   std::unique_ptr<EditorRecord> editor_;
   QPointer<kit::MarkdownViewState> text_view_;
+  skins::SkinController* skins_ = nullptr;  // the skin choice and schemes
   QPointer<kit::MarkdownView> view_;
   kit::TextInput* search_input_ = nullptr;
 

@@ -1,0 +1,58 @@
+// The skin button of the reader's toolbar: its menu, its tooltip and the
+// skin it applies, with the settings file under a temporary XDG_DATA_HOME.
+#include "reader/main_window.h"
+#include "reader/reader.h"
+#include "widgets/controls/button.h"
+#include "widgets/controls/menu.h"
+#include "widgets/theme/theme.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace inkleaf::reader {
+namespace {
+
+TEST(ReaderSkins, ToolbarMenuSavesAndAppliesTheChoice) {
+  QTemporaryDir data;
+  qputenv("XDG_DATA_HOME", data.path().toUtf8());
+  MainWindow window(nullptr, Language::English);
+  Reader& r = *window.reader();
+  r.render();
+  kit::Button* button = r.button("theme");
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->toolTip(), QStringLiteral("Choose theme · Follow system"));
+
+  kit::Menu* menu = button->openDropdown();
+  ASSERT_TRUE(menu);
+  QAction* ocean = nullptr;
+  QStringList labels;
+  for (QAction* a : menu->actions()) {
+    labels << a->text();
+    if (a->text() == "Deep Ocean") ocean = a;
+  }
+  EXPECT_EQ(labels.front(), QStringLiteral("Customize theme…"));
+  ASSERT_TRUE(ocean);
+  ocean->trigger();
+  menu->close();
+  QCoreApplication::processEvents();
+  r.render();
+  EXPECT_TRUE(kit::Theme::global().isDark());
+  EXPECT_EQ(button->toolTip(), QStringLiteral("Choose theme · Deep Ocean"));
+  std::ifstream in(data.path().toStdString() + "/Inkleaf/theme", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "ocean");
+
+  r.set_language(Language::Chinese);
+  r.render();
+  EXPECT_EQ(button->toolTip(), QStringLiteral("选择皮肤 · 当前为深海"));
+}
+
+}  // namespace
+}  // namespace inkleaf::reader
