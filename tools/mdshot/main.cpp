@@ -1,9 +1,14 @@
-// mdshot FILE OUT.png [--width PX] [--dark] [--zoom F] [--dpr F]
+// mdshot FILE OUT.png [--width PX] [--dark] [--zoom F] [--dpr F] [--ext] [--zh]
 //
 // Renders a Markdown file through the kit's text view offscreen and writes
-// the whole height as a PNG.
+// the whole height as a PNG. --ext adds the program's formula and diagram
+// extensions (failure texts in Chinese with --zh).
 #include "widgets/markdown_view/markdown_view.h"
 #include "widgets/theme/theme.h"
+#ifdef INKLEAF_MDSHOT_PLUGINS
+#include "plugins/markdown_extensions.h"
+#include "plugins/svg_raster.h"
+#endif
 
 #include <QApplication>
 #include <QFile>
@@ -20,7 +25,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: mdshot FILE OUT.png [--width PX] [--dark] [--zoom F] [--dpr F] [--find TEXT]\n");
+  std::fprintf(stderr, "usage: mdshot FILE OUT.png [--width PX] [--dark] [--zoom F] [--dpr F] [--find TEXT] [--ext] [--zh]\n");
   return 2;
 }
 
@@ -34,7 +39,7 @@ int main(int argc, char** argv) {
   QString in, out;
   int width = 860;
   double zoom = 1.0, dpr = 1.0;
-  bool dark = false;
+  bool dark = false, ext = false, zh = false;
   std::string find;
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
@@ -43,6 +48,8 @@ int main(int argc, char** argv) {
     else if (a == QLatin1String("--zoom") && i + 1 < args.size()) zoom = args[++i].toDouble(&ok);
     else if (a == QLatin1String("--dpr") && i + 1 < args.size()) dpr = args[++i].toDouble(&ok);
     else if (a == QLatin1String("--dark")) dark = true;
+    else if (a == QLatin1String("--ext")) ext = true;
+    else if (a == QLatin1String("--zh")) zh = true;
     else if (a == QLatin1String("--find") && i + 1 < args.size()) find = args[++i].toStdString();
     else if (a.startsWith(QLatin1String("--"))) return usage();
     else if (in.isEmpty()) in = a;
@@ -60,7 +67,21 @@ int main(int argc, char** argv) {
   }
   QByteArray bytes = f.readAll();
   inkleaf::kit::Theme::global().setMode(dark ? inkleaf::kit::ThemeMode::Dark : inkleaf::kit::ThemeMode::Light);
-  inkleaf::kit::MarkdownViewState state(bytes.toStdString());
+  inkleaf::kit::MarkdownViewState state;
+  if (ext) {
+#ifdef INKLEAF_MDSHOT_PLUGINS
+    inkleaf::plugins::set_raster_scale(dpr);
+    inkleaf::kit::MarkdownOptions options = inkleaf::kit::default_markdown_options();
+    inkleaf::plugins::extend_markdown_options(
+        options, zh ? inkleaf::plugins::Language::Chinese : inkleaf::plugins::Language::English,
+        [](const std::string&) {});
+    state.set_options(std::move(options));
+#else
+    std::fprintf(stderr, "mdshot: built without the extensions\n");
+    return 2;
+#endif
+  }
+  state.set_text(bytes.toStdString());
   state.set_text_scale(zoom);
   state.set_own_scrolling(false);
   if (!find.empty()) {

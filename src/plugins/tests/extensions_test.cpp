@@ -1,0 +1,252 @@
+// The Markdown view extensions: hooks, renderer sizes and colours, failure
+// boxes, diagrams by theme, the figure's badge and click, overlay rasters.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "plugins/failure_box.h"
+#include "plugins/markdown_extensions.h"
+#include "plugins/math_render.h"
+#include "plugins/svg_raster.h"
+#include "widgets/theme/theme.h"
+
+namespace inkleaf::plugins {
+namespace {
+
+kit::MarkdownNode code_node(std::string_view text, std::string_view lang) {
+  kit::MarkdownNode n;
+  n.kind = kit::MarkdownNode::Kind::CodeBlock;
+  n.text = text;
+  n.language = lang;
+  n.fenced = true;
+  return n;
+}
+
+TEST(Hooks, MermaidFenceByLanguageIgnoringAsciiCase) {
+  const std::pair<const char*, bool> cases[] = {
+      {"mermaid", true}, {"Mermaid", true}, {"MERMAID", true}, {"mErMaId", true},
+      {"mermaids", false}, {"mermaid2", false}, {"", false}, {"mermai", false},
+  };
+  for (auto [lang, yes] : cases) {
+    auto n = is_mermaid_fence(code_node("graph TD; A-->B", lang));
+    EXPECT_EQ(n.has_value(), yes) << lang;
+    if (n) {
+      EXPECT_EQ(n->id, "mermaid");
+      EXPECT_EQ(n->text, "graph TD; A-->B");
+      EXPECT_EQ(std::any_cast<std::string>(n->payload), "graph TD; A-->B");
+    }
+  }
+  kit::MarkdownNode m;
+  m.kind = kit::MarkdownNode::Kind::MathBlock;
+  m.text = "x^2";
+  EXPECT_FALSE(is_mermaid_fence(m));
+  ASSERT_TRUE(math_block_node(m));
+  EXPECT_EQ(math_block_node(m)->id, "math-block");
+  EXPECT_FALSE(math_inline_node(m));
+  m.kind = kit::MarkdownNode::Kind::MathInline;
+  ASSERT_TRUE(math_inline_node(m));
+  EXPECT_EQ(math_inline_node(m)->id, "math-inline");
+  EXPECT_EQ(math_inline_node(m)->text, "x^2");
+}
+
+kit::CustomNode node(const char* id, std::string text) {
+  kit::CustomNode n;
+  n.id = id;
+  n.text = text;
+  n.payload = std::move(text);
+  return n;
+}
+
+kit::RenderContext context(double px, QColor fg = Qt::black, bool dark = false) {
+  kit::RenderContext c;
+  c.font_px = px;
+  c.text_width = 700;
+  c.foreground = fg;
+  c.dark = dark;
+  return c;
+}
+
+class Extensions : public ::testing::Test {
+ protected:
+  void SetUp() override { set_raster_scale(1.0); }
+  void TearDown() override { set_raster_scale(0.0); }
+};
+
+TEST_F(Extensions, BlockFormulasAre1Point2TimesTheTextSize) {
+  kit::BlockRender b = render_math_block(node("math-block", "\\int_0^1 x\\,dx"), context(16), Language::English);
+  ASSERT_FALSE(b.image.isNull());
+  auto m = render_math_svg("\\int_0^1 x\\,dx", 19.2f, true);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(b.image.width(), static_cast<int>(std::ceil(m->width)));
+  EXPECT_EQ(b.image.height(), static_cast<int>(std::ceil(m->height)));
+  auto in = render_math_inline(node("math-inline", "a+b"), context(16));
+  ASSERT_TRUE(in);
+  auto mi = render_math_svg("a+b", 16.0f, false);
+  ASSERT_TRUE(mi);
+  EXPECT_EQ(in->image.width(), static_cast<int>(std::ceil(mi->width)));
+  EXPECT_FLOAT_EQ(static_cast<float>(in->baseline), mi->baseline);
+}
+
+// Counts pixels close to a colour.
+int pixels_near(const QImage& img, QColor c) {
+  int n = 0;
+  QImage im = img.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < im.height(); ++y)
+    for (int x = 0; x < im.width(); ++x) {
+      QColor p = im.pixelColor(x, y);
+      if (p.alpha() > 200 && std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 &&
+          std::abs(p.blue() - c.blue()) < 40)
+        ++n;
+    }
+  return n;
+}
+
+TEST_F(Extensions, FormulasTakeTheThemeInkAndKeepTheirOwnColours) {
+  const QColor fg(200, 30, 200);
+  kit::BlockRender plain = render_math_block(node("math-block", "x+y"), context(32, fg), Language::English);
+  EXPECT_GT(pixels_near(plain.image, fg), 20);
+  EXPECT_EQ(pixels_near(plain.image, Qt::black), 0);
+  kit::BlockRender coloured =
+      render_math_block(node("math-block", "{\\color{blue} x}+\\textcolor{green}{y}+z"), context(32, fg), Language::English);
+  EXPECT_GT(pixels_near(coloured.image, QColor(0, 0, 255)), 20);
+  EXPECT_GT(pixels_near(coloured.image, QColor(0, 255, 0)), 20);
+  EXPECT_GT(pixels_near(coloured.image, fg), 20);
+}
+
+TEST_F(Extensions, FailureBoxTexts) {
+  EXPECT_EQ(failure_first_line("Failed", ""), "Failed");
+  EXPECT_EQ(failure_first_line("Failed", "bad"), QString::fromUtf8("Failed：bad"));
+  struct Case {
+    Language lang;
+    const char* message;
+  };
+  for (Case c : {Case{Language::English, "Failed to render the formula"}, Case{Language::Chinese, "公式渲染失败"}}) {
+    kit::BlockRender b = render_math_block(node("math-block", "\\frac{"), context(16), c.lang);
+    auto* box = qobject_cast<FailureBox*>(b.widget);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->first_line(), QString::fromUtf8(c.message));
+    EXPECT_EQ(box->source(), "\\frac{");
+    EXPECT_GT(box->heightForWidth(300), 24);
+    delete box;
+  }
+  // The same formula inline is left to the view.
+  EXPECT_FALSE(render_math_inline(node("math-inline", "\\frac{"), context(16)));
+  // A formula over the length cap says so.
+  kit::BlockRender big = render_math_block(node("math-block", std::string(kMaxFormulaBytes + 1, 'x')), context(16),
+                                           Language::English);
+  auto* box = qobject_cast<FailureBox*>(big.widget);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->first_line(), QString::fromUtf8("Failed to render the formula：the formula is longer than 8192 bytes"));
+  delete box;
+  for (Case c : {Case{Language::English, "Failed to render the Mermaid diagram"}, Case{Language::Chinese, "Mermaid 图渲染失败"}}) {
+    kit::BlockRender b =
+        render_mermaid_block(node("mermaid", "journey\n  title x"), context(16), mermaid_click_callback({}, c.lang));
+    auto* box = qobject_cast<FailureBox*>(b.widget);
+    ASSERT_NE(box, nullptr);
+    auto err = std::get<std::string>(render_mermaid_svg("journey\n  title x", false));
+    EXPECT_FALSE(err.empty());
+    EXPECT_EQ(box->first_line(), QString::fromUtf8(c.message) + QChar(0xFF1A) + QString::fromStdString(err));
+    EXPECT_EQ(box->source(), "journey\n  title x");
+    delete box;
+  }
+}
+
+TEST_F(Extensions, DiagramsAreRenderedPerTheme) {
+  std::vector<mermaid::Theme> themes;
+  DiagramCache cache([&themes](std::string_view t, mermaid::Theme th) {
+    themes.push_back(th);
+    return mermaid::render(t, th);
+  });
+  const std::string text = "graph TD\n  A-->B\n";
+  auto light = std::get<std::shared_ptr<const DiagramImage>>(cache.render(text, false));
+  auto dark = std::get<std::shared_ptr<const DiagramImage>>(cache.render(text, true));
+  auto again = std::get<std::shared_ptr<const DiagramImage>>(cache.render(text, false));
+  EXPECT_EQ(cache.size(), 2u);
+  ASSERT_EQ(themes.size(), 2u);
+  EXPECT_EQ(themes[0], mermaid::Theme::Light);
+  EXPECT_EQ(themes[1], mermaid::Theme::Dark);
+  EXPECT_EQ(light.get(), again.get());
+  EXPECT_EQ(light->id ^ dark->id, 1ull << 63);
+  EXPECT_NE(light->svg, dark->svg);
+  // Errors are cached too.
+  cache.render("not a diagram", false);
+  cache.render("not a diagram", false);
+  EXPECT_EQ(cache.renderer_calls(), 3u);
+}
+
+TEST_F(Extensions, FigureBadgeAndClick) {
+  std::vector<std::string> clicked;
+  MermaidConfig cfg = mermaid_click_callback([&clicked](const std::string& t) { clicked.push_back(t); }, Language::English);
+  const std::string text = "graph LR\n  A-->B-->C\n";
+  kit::BlockRender b = render_mermaid_block(node("mermaid", text), context(16, Qt::black, true), cfg);
+  auto* fig = qobject_cast<MermaidFigure*>(b.widget);
+  ASSERT_NE(fig, nullptr);
+  EXPECT_TRUE(fig->objectName().startsWith("mermaid-figure-"));
+  kit::BlockRender b2 = render_mermaid_block(node("mermaid", text), context(16, Qt::black, true), cfg);
+  EXPECT_EQ(fig->objectName(), b2.widget->objectName());
+  delete b2.widget;
+  // Shrinks to a narrow column, keeps its size in a wide one.
+  const QSize natural = fig->sizeHint();
+  EXPECT_LT(fig->heightForWidth(natural.width() / 2), natural.height());
+  EXPECT_EQ(fig->heightForWidth(natural.width() * 3), natural.height());
+  fig->resize(600, fig->heightForWidth(600));
+  fig->show();
+  ASSERT_NE(fig->badge(), nullptr);
+  EXPECT_FALSE(fig->badge()->isVisible());
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(fig, &enter);
+  EXPECT_TRUE(fig->badge()->isVisible());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(fig, &leave);
+  EXPECT_FALSE(fig->badge()->isVisible());
+  QTest::mouseClick(fig, Qt::RightButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(clicked.empty());
+  QTest::mouseClick(fig, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_EQ(clicked.size(), 1u);
+  EXPECT_EQ(clicked[0], text);
+  delete fig;
+  // Without a click handler: no badge.
+  kit::BlockRender plain = render_mermaid_block(node("mermaid", text), context(16), mermaid_click_callback({}, Language::English));
+  EXPECT_EQ(qobject_cast<MermaidFigure*>(plain.widget)->badge(), nullptr);
+  delete plain.widget;
+}
+
+TEST_F(Extensions, OverlayRasters) {
+  const std::string text = "graph TD\n  A-->B\n";
+  auto one = rasterize_mermaid_at_width(text, false, 0);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->width(), 1);
+  auto w = rasterize_mermaid_at_width(text, true, 900);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->width(), 900);
+  EXPECT_FALSE(rasterize_mermaid_at_width(text, false, 4'000'000));  // over the pixel cap
+  EXPECT_FALSE(rasterize_mermaid_at_width("not a diagram", false, 300));
+  auto ov = mermaid_overlay_image(text, false);
+  ASSERT_TRUE(ov);
+  auto img = std::get<std::shared_ptr<const DiagramImage>>(render_mermaid_svg(text, false));
+  EXPECT_NEAR(ov->second.width(), img->width, 1.0);
+  EXPECT_EQ(ov->first.width(), static_cast<int>(ov->second.width() * 2));
+}
+
+TEST_F(Extensions, ThroughTheView) {
+  kit::MarkdownOptions o = kit::default_markdown_options();
+  extend_markdown_options(o, Language::English);
+  EXPECT_EQ(o.extensions.hooks().size(), 3u);
+  kit::MarkdownViewState state("Text $a^2$ here.\n\n$$\\frac{1}{2}$$\n\n```Mermaid\ngraph TD\nA-->B\n```\n\n"
+                               "```mermaidx\ncode\n```\n");
+  state.set_options(std::move(o));
+  state.set_own_scrolling(false);
+  kit::MarkdownView view(&state);
+  view.resize(700, view.heightForWidth(700));
+  view.show();
+  QApplication::processEvents();
+  EXPECT_NE(view.findChild<MermaidFigure*>(), nullptr);
+  EXPECT_EQ(view.findChildren<MermaidFigure*>().size(), 1);
+  EXPECT_NE(state.rendered_text().find("code"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace inkleaf::plugins
