@@ -2,7 +2,9 @@
 // once, then creates the application and opens the main window. The
 // application ends when its last window has closed.
 #include "reader/load.h"
+#include "plugins/markdown_extensions.h"
 #include "reader/main_window.h"
+#include "reader/reader.h"
 #include "widgets/kit.h"
 
 #include <QApplication>
@@ -21,6 +23,11 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(true);
   inkleaf::kit::initKit(app);
   inkleaf::reader::install_shortcut_filter(app);
+  // Formulas and Mermaid diagrams in every Markdown view of the reader.
+  inkleaf::reader::set_markdown_extender([](inkleaf::kit::MarkdownOptions& options, bool english) {
+    inkleaf::plugins::extend_markdown_options(
+        options, english ? inkleaf::plugins::Language::English : inkleaf::plugins::Language::Chinese);
+  });
 
   auto* window = new inkleaf::reader::MainWindow(std::move(startup));
   window->setAttribute(Qt::WA_DeleteOnClose);
