@@ -7,6 +7,7 @@
 #include "widgets/virtual_list/virtual_list.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QThreadPool>
 
@@ -64,6 +65,7 @@ class VirtualDocTest : public ::testing::Test {
     chunks_ = document::split_chunks(*text_, true);
     ASSERT_GE(chunks_->size(), 30u);
     VirtualDoc::Hooks hooks;
+    hooks.configure = [](kit::MarkdownViewState& state) { state.set_text_scale(1.25); };
     hooks.notify = [this] { ++notifies_; };
     hooks.scrolled = [this] { ++scrolls_; };
     doc_ = std::make_unique<VirtualDoc>(text_, chunks_, hooks);
@@ -166,6 +168,8 @@ TEST_F(VirtualDocTest, KeepsAtMost24ViewsAndReparsesEvictedChunks) {
   const auto* before = doc_->chunk_view(39);
   ASSERT_NE(before, nullptr);
   EXPECT_EQ(before->text(), chunk_view_text(*text_, (*chunks_)[39]));
+  EXPECT_EQ(before->text_scale(), 1.25);  // readied by the reader's set-up
+  EXPECT_FALSE(before->own_scrolling());
   const int made = list_->createdCount();
   scroll_to(0);
   EXPECT_GT(list_->createdCount(), made);  // chunk 0 fell out of the cache and is made again
@@ -230,6 +234,7 @@ TEST_F(VirtualDocTest, SearchCountsStepsAndHighlights) {
   ASSERT_GT(plain.size(), 3u);
 
   doc_->search(q);
+  EXPECT_GT(notifies_, 0);
   EXPECT_EQ(doc_->match_status("No matches"), QString::fromUtf8("\u2026"));
   doc_->step_match(true);  // still running: nothing happens
   EXPECT_EQ(doc_->search_state().current, 0u);
@@ -285,8 +290,10 @@ TEST_F(VirtualDocTest, OnlyTheLatestSearchIsApplied) {
   EXPECT_EQ(doc_->search_state().counts, search_chunks("alpha", *text_, *chunks_).counts);
 
   // A document dropped while its search runs: the result goes nowhere.
+  QPointer<kit::VirtualList> list(list_);
   doc_->search("needle");
   doc_.reset();
   QThreadPool::globalInstance()->waitForDone();
   settle();
+  EXPECT_FALSE(list);  // the list and its chunk views went with the document
 }

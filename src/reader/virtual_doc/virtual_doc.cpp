@@ -153,7 +153,9 @@ VirtualDoc::~VirtualDoc() {
   if (list_) {
     list_->disconnect(this);
     list_->setItemFactory({});
-    delete list_.data();
+    // Deferred: the list may be in the middle of one of its own events.
+    list_->hide();
+    list_->deleteLater();
   }
 }
 

@@ -95,8 +95,8 @@ class VirtualDoc : public QObject {
              QObject* parent = nullptr);
   ~VirtualDoc() override;
 
-  // The list widget, made on the first call; the caller places it. It goes
-  // with this object.
+  // The list widget, made on the first call; the caller places it. It is
+  // hidden and deleted (deferred) with this object.
   kit::VirtualList* widget(QWidget* parent = nullptr);
 
   // Drops every cached view and re-measures every item at its next layout,
