@@ -99,6 +99,25 @@ TEST_F(SkinsUi, InvalidFileGivesDefaultsAndBlocksSaves) {
   EXPECT_EQ(content(), "{\"selected\": \"dark\", \"schemes\": [[\"a\", [1,2,3]]]}");
 }
 
+TEST_F(SkinsUi, FollowSystemTracksTheAppearance) {
+  auto& appearance = kit::SystemAppearance::instance();
+  auto& theme = kit::Theme::global();
+  appearance.setDark(false);
+  auto c = controller();
+  int applied = 0;
+  QObject::connect(c.get(), &SkinController::applied, [&] { ++applied; });
+  appearance.setDark(true);
+  EXPECT_TRUE(theme.isDark());
+  EXPECT_EQ(theme.color("sidebar.primary.background"), to_qcolor(from_stored(0x90BFFF)));
+  EXPECT_EQ(applied, 1);
+  ASSERT_FALSE(c->commit(ThemeChoice::light(), {}));
+  appearance.setDark(false);
+  appearance.setDark(true);
+  EXPECT_FALSE(theme.isDark());
+  EXPECT_EQ(applied, 2);
+  appearance.setDark(false);
+}
+
 TEST_F(SkinsUi, MenuOrderAndCheckMark) {
   auto c = controller();
   EXPECT_EQ(entries(*c), (QStringList{"Customize theme…", "-", "*Follow system", "Light", "Dark", "-", "Parchment",
@@ -268,6 +287,65 @@ TEST_F(SkinsUi, EditorMessageClearsOnTypingNotOnEnter) {
   EXPECT_FALSE(e->message());
   e->cancel();
   EXPECT_FALSE(kit::topDialog(&window));
+}
+
+TEST_F(SkinsUi, EditorPreviewFollowsTheHoveredColour) {
+  auto c = controller();
+  window.show();
+  Editor* e = open_editor(*c);
+  ASSERT_TRUE(e);
+  set_colors(e, {0xFFFFFF, 0x000000, 0xFFFFFF, 0x1557AD});
+  EXPECT_EQ(e->status_label()->text(), QStringLiteral("Choose a color or type #RRGGBB and press Enter."));
+  kit::ColorPicker* text = e->picker(1);
+  text->openPalette();
+  ASSERT_TRUE(text->palette());
+  // Hover the lightest preset: the hint follows it, the value does not change.
+  const auto& presets = kit::ColorPicker::paletteColors();
+  int lightest = 0;
+  for (int i = 0; i < presets.size(); ++i)
+    if (presets[i].lightnessF() > presets[lightest].lightnessF()) lightest = i;
+  QTest::mouseMove(text->palette(), text->palette()->cellRect(lightest).center());
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(text->hoveredColor());
+  EXPECT_EQ(picker_colour(*text, true), to_stored(from_qcolor(presets[lightest])));
+  EXPECT_EQ(picker_colour(*text, false), 0u);
+  EXPECT_EQ(e->status_label()->text(), QStringLiteral("Text contrast is low. Try a lighter or darker color."));
+  text->closePalette();
+  // A picker without a colour counts as black.
+  text->setValue(std::nullopt);
+  EXPECT_EQ(picker_colour(*text, true), 0u);
+}
+
+TEST_F(SkinsUi, EditorConflictKeepsTheDialogOpenAndClearsOnAColourChange) {
+  auto c = controller(Language::Chinese);
+  Editor* e = open_editor(*c);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(kit::topDialog(&window)->title(), QStringLiteral("自定义皮肤"));
+  // Another window saves a scheme first.
+  {
+    auto other = controller();
+    ASSERT_FALSE(other->commit(ThemeChoice::saved(0), {{"Other", {1, 2, 3, 4}}}));
+  }
+  set_colors(e, {0xFFFFFF, 0x222222, 0xF0F0F0, 0x1557AD});
+  e->name_input()->setText("Mist");
+  e->submit();
+  EXPECT_TRUE(kit::topDialog(&window));
+  EXPECT_EQ(e->status_label()->text(), QStringLiteral("其他窗口已修改配色方案，请重新启动后再试。"));
+  EXPECT_TRUE(c->schemes().empty());
+  e->picker(0)->setValue(to_qcolor(from_stored(0xFEFEFE)));
+  EXPECT_FALSE(e->message());
+  EXPECT_EQ(e->name_input()->text(), QStringLiteral("Mist"));
+}
+
+TEST_F(SkinsUi, EditorClosesWhenTheWindowStateIsGone) {
+  auto c = controller();
+  Editor* e = open_editor(*c);
+  ASSERT_TRUE(e);
+  e->name_input()->setText("Mist");
+  c.reset();
+  e->submit();
+  EXPECT_FALSE(kit::topDialog(&window));
+  EXPECT_FALSE(fs::exists(file()));
 }
 
 TEST_F(SkinsUi, EditorPreviewPicture) {
