@@ -2,6 +2,9 @@
 
 #include <any>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "plugins/failure_box.h"
 #include "plugins/math_render.h"
@@ -37,10 +40,33 @@ bool is_mermaid_language(std::string_view lang) {
   return true;
 }
 
+// Rasters of formulas by SVG block, ink and pixel ratio, so that views
+// made again (chunks scrolled back into view, a repeated formula) reuse
+// them. Emptied when a miss finds 256 entries; large rasters stay out.
+struct RasterKey {
+  std::shared_ptr<const std::string> svg;  // kept alive, so the address stays unique
+  QRgb ink;
+  double dpr;
+  bool operator<(const RasterKey& o) const {
+    return std::tie(svg, ink, dpr) < std::tie(o.svg, o.ink, o.dpr);
+  }
+};
+
 // The formula in the view's foreground as an image of its own size.
 std::optional<QImage> formula_image(const MathSvg& m, const QColor& ink) {
+  static std::mutex mu;
+  static std::map<RasterKey, QImage> cache;
+  const double dpr = raster_scale();
+  RasterKey key{m.svg, ink.rgb(), dpr};
+  std::lock_guard lock(mu);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
   const std::string svg = with_default_ink(m, ink.name(QColor::HexRgb).toStdString());
-  return rasterize_svg(svg, m.width, m.height, raster_scale());
+  std::optional<QImage> img = rasterize_svg(svg, m.width, m.height, dpr);
+  if (img && static_cast<qint64>(img->width()) * img->height() <= 1'000'000) {
+    if (cache.size() >= 256) cache.clear();
+    cache.emplace(std::move(key), *img);
+  }
+  return img;
 }
 
 QString too_large_detail(Language l, MathFailure f) {
