@@ -116,6 +116,19 @@ TEST_F(Extensions, FormulasTakeTheThemeInkAndKeepTheirOwnColours) {
   EXPECT_GT(pixels_near(coloured.image, fg), 20);
 }
 
+TEST_F(Extensions, RastersAreReusedPerInkAndScale) {
+  auto a = render_math_block(node("math-block", "q^3"), context(16, Qt::red), Language::English);
+  auto b = render_math_block(node("math-block", "q^3"), context(16, Qt::red), Language::English);
+  auto c = render_math_block(node("math-block", "q^3"), context(16, Qt::blue), Language::English);
+  ASSERT_FALSE(a.image.isNull());
+  EXPECT_EQ(a.image.cacheKey(), b.image.cacheKey());
+  EXPECT_NE(a.image.cacheKey(), c.image.cacheKey());
+  set_raster_scale(2.0);
+  auto d = render_math_block(node("math-block", "q^3"), context(16, Qt::red), Language::English);
+  EXPECT_NEAR(d.image.width(), 2 * a.image.width(), 1);
+  EXPECT_EQ(d.image.devicePixelRatio(), 2.0);
+}
+
 TEST_F(Extensions, FailureBoxTexts) {
   EXPECT_EQ(failure_first_line("Failed", ""), "Failed");
   EXPECT_EQ(failure_first_line("Failed", "bad"), QString::fromUtf8("Failed：bad"));
