@@ -68,6 +68,7 @@ class VirtualDocTest : public ::testing::Test {
     hooks.configure = [](kit::MarkdownViewState& state) { state.set_text_scale(1.25); };
     hooks.notify = [this] { ++notifies_; };
     hooks.scrolled = [this] { ++scrolls_; };
+    hooks.input = [this] { ++inputs_; };
     doc_ = std::make_unique<VirtualDoc>(text_, chunks_, hooks);
     list_ = doc_->widget();
     list_->setSmoothScrolling(false);
@@ -89,6 +90,7 @@ class VirtualDocTest : public ::testing::Test {
   kit::VirtualList* list_ = nullptr;
   int notifies_ = 0;
   int scrolls_ = 0;
+  int inputs_ = 0;
 };
 
 }  // namespace
@@ -212,6 +214,18 @@ TEST_F(VirtualDocTest, RevealSelectsTheRangeWhenItsChunkRenders) {
   EXPECT_FALSE(doc_->pending_reveal());
   ASSERT_NE(doc_->chunk_view(0), nullptr);
   EXPECT_TRUE(doc_->chunk_view(0)->selection());
+}
+
+TEST_F(VirtualDocTest, ReportsInputInChunkViews) {
+  open(long_text(200'000));
+  auto* item = list_->itemWidget(0);
+  ASSERT_NE(item, nullptr);
+  auto* view = item->findChild<kit::MarkdownView*>();
+  ASSERT_NE(view, nullptr);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_EQ(inputs_, 1);
+  QTest::keyClick(list_, Qt::Key_PageDown);
+  EXPECT_EQ(inputs_, 2);
 }
 
 TEST_F(VirtualDocTest, ResetViewsKeepsTheScrollPosition) {

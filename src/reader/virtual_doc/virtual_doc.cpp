@@ -5,6 +5,7 @@
 #include "widgets/virtual_list/virtual_list.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QResizeEvent>
 #include <QThreadPool>
 #include <QTimer>
@@ -168,6 +169,8 @@ kit::VirtualList* VirtualDoc::widget(QWidget* parent) {
   list->setItemFactory([this](int index) { return make_item(index); });
   connect(list, &kit::VirtualList::laidOut, this, [this](int, int) { refresh_laid_out(); });
   connect(list, &kit::VirtualList::scrolled, this, [this](kit::ListScrollTop) { on_list_scrolled(); });
+  list->installEventFilter(this);
+  list->viewport()->installEventFilter(this);
   list_ = list;
   list->setItemCount(static_cast<int>(chunks_->size()));
   return list;
@@ -176,7 +179,23 @@ kit::VirtualList* VirtualDoc::widget(QWidget* parent) {
 QWidget* VirtualDoc::make_item(int index) {
   const auto ix = static_cast<std::size_t>(index);
   auto state = render_chunk(ix);
-  return new ChunkItem(ix, std::move(state));
+  auto* item = new ChunkItem(ix, std::move(state));
+  item->view()->installEventFilter(this);
+  item->view()->viewport()->installEventFilter(this);
+  return item;
+}
+
+bool VirtualDoc::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+      if (hooks_.input) hooks_.input();
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 kit::MarkdownViewState* VirtualDoc::chunk_view(std::size_t chunk) const {

@@ -85,6 +85,9 @@ class VirtualDoc : public QObject {
     // The list scrolled (called once on the next frame): the reader updates
     // its current heading from reading_position().
     std::function<void()> scrolled;
+    // A key press, mouse press or wheel turn in the list or a chunk view
+    // (the reader unpins its outline).
+    std::function<void()> input;
   };
 
   static constexpr std::size_t kMaxViews = 24;
@@ -130,6 +133,9 @@ class VirtualDoc : public QObject {
   std::vector<std::size_t> cached_chunks() const;
   // The text view state of a chunk, when cached or laid out.
   kit::MarkdownViewState* chunk_view(std::size_t chunk) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  signals:
   // A background search result was applied (tests wait for it).
