@@ -81,6 +81,7 @@ class MermaidFigure : public QWidget {
   int heightForWidth(int w) const override;
   QSize sizeHint() const override;
   QWidget* badge() const;
+  const std::shared_ptr<const DiagramImage>& image() const { return image_; }
   // The drawn size at the current width.
   QSizeF shown_size() const;
 

@@ -11,6 +11,7 @@
 #include "plugins/markdown_extensions.h"
 #include "plugins/math_render.h"
 #include "plugins/svg_raster.h"
+#include "plugins/text_hash.h"
 #include "widgets/theme/theme.h"
 
 namespace inkleaf::plugins {
@@ -188,6 +189,41 @@ TEST_F(Extensions, DiagramsAreRenderedPerTheme) {
   cache.render("not a diagram", false);
   cache.render("not a diagram", false);
   EXPECT_EQ(cache.renderer_calls(), 3u);
+}
+
+TEST_F(Extensions, DiagramCacheClearsAt256Entries) {
+  DiagramCache cache([](std::string_view, mermaid::Theme) { return mermaid::Result(mermaid::Svg{"<svg/>", 1, 1}); });
+  for (int i = 0; i < 256; ++i) cache.render(std::to_string(i), i % 2 == 0);
+  EXPECT_EQ(cache.size(), 256u);
+  cache.render("0", true);  // a hit
+  EXPECT_EQ(cache.size(), 256u);
+  cache.render("one more", false);
+  EXPECT_EQ(cache.size(), 1u);
+}
+
+TEST_F(Extensions, TheViewsDiagramsFollowTheThemesMode) {
+  kit::Theme::global().setMode(kit::ThemeMode::Light);
+  const std::string diagram = "graph LR\n  Light-->Dark-->Light2\n";
+  kit::MarkdownOptions o = kit::default_markdown_options();
+  extend_markdown_options(o, Language::English, [](const std::string&) {});
+  kit::MarkdownViewState state("```mermaid\n" + diagram + "```\n\n$$\nx^2\n$$\n");
+  state.set_options(std::move(o));
+  kit::MarkdownView view(&state);
+  view.resize(700, 500);
+  view.show();
+  QApplication::processEvents();
+  auto* light = view.findChild<MermaidFigure*>();
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(light->image()->id, hash_text(diagram));
+  kit::Theme::global().setMode(kit::ThemeMode::Dark);
+  QApplication::processEvents();
+  view.viewport()->repaint();
+  QApplication::processEvents();
+  MermaidFigure* dark = nullptr;
+  for (auto* f : view.findChildren<MermaidFigure*>())
+    if (f->image()->id == (hash_text(diagram) ^ (1ull << 63))) dark = f;
+  ASSERT_NE(dark, nullptr);
+  kit::Theme::global().setMode(kit::ThemeMode::Light);
 }
 
 TEST_F(Extensions, FigureBadgeAndClick) {
