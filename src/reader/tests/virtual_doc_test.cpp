@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -279,6 +280,17 @@ TEST_F(VirtualDocTest, SearchCountsStepsAndHighlights) {
   for (const auto& g : *view->highlights()) ranges += g.ranges.size();
   EXPECT_GE(ranges, counts[k + 1] - counts[k]);  // a match over two blocks gives two segments
   ASSERT_TRUE(view->selection());
+
+  // A chunk that fell out of the cache is parsed again and highlighted again.
+  for (int i = 0; i < 40; i += 2) scroll_to(static_cast<int>(k) + 30 + i);
+  const auto cached = doc_->cached_chunks();
+  EXPECT_EQ(std::find(cached.begin(), cached.end(), k), cached.end());
+  scroll_to(static_cast<int>(k));
+  ASSERT_NE(doc_->chunk_view(k), nullptr);
+  ASSERT_TRUE(doc_->chunk_view(k)->highlights());
+  std::size_t again = 0;
+  for (const auto& g : *doc_->chunk_view(k)->highlights()) again += g.ranges.size();
+  EXPECT_EQ(again, ranges);
 
   // A new search without matches clears the highlights of shown chunks.
   doc_->search("no such words");
