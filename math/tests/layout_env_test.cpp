@@ -14,6 +14,7 @@
 #include "layout/env_rows.h"
 #include "layout/numbering_pass.h"
 #include "layout/options.h"
+#include "layout/stack_rows.h"
 #include "layout_test_support.h"
 
 namespace inkleaf::math {
@@ -546,6 +547,37 @@ TEST(Environments, MultlineAndEquation) {
     text.push_back(MatrixRow::make_intertext(Node::atom(U't')));
     EXPECT_EQ(error_of(env(matrix(e, std::move(text)), {})), "unsupported: intertext in this environment");
   }
+}
+
+TEST(Environments, AlignedRowsAndGaps) {
+  // Two strutted rows of aligned stand 15 pt apart; three cells put a
+  // 10 pt kern before the third.
+  std::vector<MatrixRow> rows;
+  rows.push_back(cells_row(3));
+  rows.push_back(cells_row(2));
+  auto f = env(matrix(Environment::aligned, std::move(rows)),
+               frames_of(row_of(cell(D(1), D(0)), cell(D(1), D(0)), cell(D(2), D(0)), cell(D(1), D(0)), cell(D(1), D(0)))));
+  ASSERT_TRUE(f.ok());
+  const MathBox& stack = f->box.children[0];
+  ASSERT_EQ(stack.children.size(), 3u);
+  EXPECT_EQ(stack.children[0].depth + stack.children[1].depth + stack.children[2].height, D(5, 4));
+  const MathBox& first = stack.children[0];
+  EXPECT_EQ(child_kinds(first),
+            (std::vector<BoxKind>{BoxKind::Rule, BoxKind::Rule, BoxKind::Rule, BoxKind::Kern, BoxKind::Rule}));
+  EXPECT_EQ(first.children[3].amount, D(5, 6));
+  EXPECT_EQ(stack.shift, (stack.depth - stack.height) / D(2) + D(1, 4));
+
+  // env_row_gaps at 12 pt: d of 1/8 em is below 3 pt (1/3 em instead);
+  // d of exactly 1/4 em stays.
+  LayoutContext ctx = context_with_frames({});
+  std::vector<MathBox> close;
+  close.push_back(cell(D(0), D(0), D(1, 2)));
+  close.push_back(cell(D(0), D(5, 8), D(0)));
+  EXPECT_EQ(env_row_gaps(ctx, close), std::vector<Dim>{D(1, 3)});
+  std::vector<MathBox> exact;
+  exact.push_back(cell(D(0), D(0), D(1, 2)));
+  exact.push_back(cell(D(0), D(1, 2), D(0)));
+  EXPECT_EQ(env_row_gaps(ctx, exact), std::vector<Dim>{D(1, 4)});
 }
 
 TEST(Environments, MissingCellIsInternal) {

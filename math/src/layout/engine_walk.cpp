@@ -313,6 +313,7 @@ class Walk {
       return Ok{};
     }
     if (results_.size() < a.pending_count) return child_missing();
+    if (a.next_row >= rows.size()) return MathError::unsupported("internal: align row");
     std::vector<LayoutFrame> frames = pop_frames(results_, a.pending_count);
     const MatrixRow& row = rows[a.next_row];
     if (row.kind == MatrixRow::Kind::Cells) {
