@@ -2,6 +2,8 @@
 
 #include "markdown_io/save.h"
 #include "reader/outline_panel.h"
+#include "reader/virtual_doc/virtual_doc.h"
+#include "widgets/virtual_list/virtual_list.h"
 #include "widgets/code_editor/code_editor.h"
 #include "widgets/controls/button.h"
 #include "widgets/controls/menu.h"
@@ -400,7 +402,7 @@ void Reader::configure_markdown(kit::MarkdownViewState* state) {
   state->set_text_scale(s_.zoom);
 }
 
-void Reader::install_text_view(const std::string& text) {
+void Reader::install_text_view(const std::string& text, bool observe) {
   if (view_) {
     view_->hide();
     view_->deleteLater();
@@ -419,7 +421,7 @@ void Reader::install_text_view(const std::string& text) {
   view->installEventFilter(this);
   view->viewport()->installEventFilter(this);
   view_ = view;
-  connect(state, &kit::MarkdownViewState::changed, this, &Reader::on_text_view_changed);
+  if (observe) connect(state, &kit::MarkdownViewState::changed, this, &Reader::on_text_view_changed);
   connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { schedule_heading_check(); });
 }
 
@@ -652,12 +654,22 @@ void Reader::set_document(const document::ChunkList& chunks) {
   s_.last_query.clear();
   s_.pending_heading.reset();
   search_snapshot_.reset();
-  // The whole text is shown in one view: from the first chunk's start to
-  // the last chunk's end (front matter left out).
-  s_.shown_range = {static_cast<std::size_t>(chunks->front().start),
-                    static_cast<std::size_t>(chunks->back().end)};
-  install_text_view(s_.text->substr(s_.shown_range.first, s_.shown_range.second - s_.shown_range.first));
-  run_search();
+  s_.shown_range = {static_cast<std::size_t>(chunks->front().start), static_cast<std::size_t>(chunks->front().end)};
+  virtual_doc_.reset();
+  if (chunks->size() == 1) {
+    install_text_view(s_.text->substr(s_.shown_range.first, s_.shown_range.second - s_.shown_range.first));
+  } else {
+    install_text_view(std::string(), false);
+    view_->hide();
+    VirtualDoc::Hooks hooks;
+    hooks.configure = [this](kit::MarkdownViewState& state) { configure_markdown(&state); };
+    hooks.notify = [this] { notify(); };
+    hooks.scrolled = [this] { update_current_heading(); };
+    virtual_doc_ = std::make_unique<VirtualDoc>(s_.text, chunks, std::move(hooks));
+    column_->layout()->addWidget(virtual_doc_->widget(column_));
+    if (!search_input_->text().isEmpty()) virtual_doc_->search(search_input_->text().toStdString());
+  }
+  if (!virtual_doc_) run_search();
   set_outline({});
   s_.stats = {};
   auto flag = std::make_shared<std::atomic<bool>>(false);
@@ -707,12 +719,18 @@ void Reader::set_outline(std::vector<document::OutlineEntry> outline) {
 }
 
 void Reader::update_current_heading() {
-  if (s_.editing || s_.outline_pinned || !text_view_ || text_view_->not_ready()) return;
-  const QRectF bounds = text_view_->last_layout_bounds();
-  if (bounds.isEmpty()) return;
-  const auto hit = text_view_->hit_test(bounds.topLeft() + QPointF(bounds.width() / 2, bounds.height() / 4));
-  if (!hit) return;
-  const std::uint64_t p = s_.shown_range.first + *hit;
+  if (s_.editing || s_.outline_pinned) return;
+  std::uint64_t p = 0;
+  if (virtual_doc_) {
+    p = virtual_doc_->reading_position();
+  } else {
+    if (!text_view_ || text_view_->not_ready()) return;
+    const QRectF bounds = text_view_->last_layout_bounds();
+    if (bounds.isEmpty()) return;
+    const auto hit = text_view_->hit_test(bounds.topLeft() + QPointF(bounds.width() / 2, bounds.height() / 4));
+    if (!hit) return;
+    p = s_.shown_range.first + *hit;
+  }
   const auto& vis = s_.visible_outline;
   const auto it = std::upper_bound(vis.begin(), vis.end(), p,
                                    [this](std::uint64_t pos, std::size_t e) { return pos < s_.outline[e].start; });
@@ -731,10 +749,16 @@ void Reader::update_current_heading() {
 }
 
 void Reader::jump_to_heading(std::size_t entry) {
-  if (entry >= s_.outline.size() || !text_view_ || !view_) return;
+  if (entry >= s_.outline.size()) return;
   const auto& e = s_.outline[entry];
   s_.current_heading = entry;
   s_.outline_pinned = true;
+  if (virtual_doc_) {
+    virtual_doc_->reveal(e.start, e.end);
+    notify();
+    return;
+  }
+  if (!text_view_ || !view_) return;
   const std::size_t base = s_.shown_range.first;
   if (e.start < base || e.end > s_.shown_range.second) return;
   view_->ensurePolished();
@@ -779,6 +803,7 @@ void Reader::set_zoom(float zoom) {
   const float r = std::round(zoom * 8.0f) * 0.125f;
   if (std::fabs(r - s_.zoom) < 1.1920929e-7f) return;
   s_.zoom = std::min(2.0f, std::max(0.75f, r));
+  if (virtual_doc_) virtual_doc_->reset_views();
   if (text_view_) {
     text_view_->set_text_scale(s_.zoom);
     text_view_->relayout();
@@ -1092,8 +1117,12 @@ void Reader::render_bars() {
       QStringLiteral("color: %1; background: transparent;").arg(kit::cssColor(theme_color("muted.foreground"))));
   const bool any = !s_.matches.empty();
   button(QStringLiteral("find-previous"))->setEnabled(any);
+  if (virtual_doc_) {
+    button(QStringLiteral("find-previous"))->setEnabled(virtual_doc_->search_state().total() > 0);
+    button(QStringLiteral("find-next"))->setEnabled(virtual_doc_->search_state().total() > 0);
+  }
   button(QStringLiteral("find-previous"))->setTip(t(Text::PreviousTip));
-  button(QStringLiteral("find-next"))->setEnabled(any);
+  if (!virtual_doc_) button(QStringLiteral("find-next"))->setEnabled(any);
   button(QStringLiteral("find-next"))->setTip(t(Text::NextTip));
   button(QStringLiteral("find-close"))->setTip(t(Text::CloseSearchTip));
 }

@@ -39,6 +39,7 @@ class TextInput;
 namespace inkleaf::reader {
 
 class OutlinePanel;
+class VirtualDoc;
 struct EditorRecord;
 
 enum class LayoutMode { Fast, Full };
@@ -194,6 +195,8 @@ class Reader : public QWidget {
   kit::MarkdownViewState* text_view() const { return text_view_; }
   kit::MarkdownView* markdown_widget() const { return view_; }
   OutlinePanel* outline_panel() const { return outline_; }
+  // The on-demand display of a text of two or more chunks, or null.
+  VirtualDoc* virtual_doc() const { return virtual_doc_.get(); }
   kit::StatusBar* status_bar() const { return status_; }
   kit::TextInput* search_input() const { return search_input_; }
   kit::Button* button(const QString& id) const;
@@ -223,7 +226,7 @@ class Reader : public QWidget {
  private:
   QString t(Text text) const { return reader::text(s_.language, text); }
   void build_widgets();
-  void install_text_view(const std::string& text);
+  void install_text_view(const std::string& text, bool observe = true);
   void configure_markdown(kit::MarkdownViewState* state);
   void on_text_view_changed();
   void schedule_heading_check();
@@ -248,6 +251,7 @@ class Reader : public QWidget {
   QLabel* match_counter_ = nullptr;
   ReaderState s_;
   std::unique_ptr<EditorRecord> editor_;
+  std::unique_ptr<VirtualDoc> virtual_doc_;
   QPointer<kit::MarkdownViewState> text_view_;
   skins::SkinController* skins_ = nullptr;  // the skin choice and schemes
   QPointer<kit::MarkdownView> view_;

@@ -3,6 +3,8 @@
 // strongly and scrolled into view.
 #include "reader/reader.h"
 
+#include "reader/virtual_doc/virtual_doc.h"
+
 #include "widgets/code_editor/code_editor.h"
 #include "widgets/controls/text_input.h"
 #include "widgets/markdown_view/markdown_view.h"
@@ -56,7 +58,9 @@ bool apply_match_highlights(kit::MarkdownViewState& view, const std::vector<std:
   return true;
 }
 
-void Reader::refresh_search_placeholder() { search_input_->setPlaceholderText(t(Text::SearchPlaceholder)); }
+void Reader::refresh_search_placeholder() {
+  search_input_->setPlaceholderText(t(virtual_doc_ ? Text::SearchSourcePlaceholder : Text::SearchPlaceholder));
+}
 
 void Reader::find() {
   if (s_.editing) {
@@ -78,8 +82,13 @@ void Reader::close_search_bar() {
 }
 
 void Reader::run_search() {
-  if (!text_view_) return;
   const std::string query = search_input_->text().toStdString();
+  if (virtual_doc_) {
+    s_.outline_pinned = false;
+    virtual_doc_->search(query);
+    return;
+  }
+  if (!text_view_) return;
   const SearchSnapshot snapshot{text_view_.data(), text_view_->content_version()};
   if (search_snapshot_ && *search_snapshot_ == snapshot && s_.last_query == query) return;
   if (query.empty() && s_.last_query.empty()) return;
@@ -94,6 +103,10 @@ void Reader::run_search() {
 
 void Reader::find_next() {
   s_.outline_pinned = false;
+  if (virtual_doc_) {
+    virtual_doc_->step_match(true);
+    return;
+  }
   const std::size_t n = s_.matches.size();
   if (n == 0) return;
   s_.current_match = (s_.current_match + 1) % n;
@@ -102,6 +115,10 @@ void Reader::find_next() {
 
 void Reader::find_previous() {
   s_.outline_pinned = false;
+  if (virtual_doc_) {
+    virtual_doc_->step_match(false);
+    return;
+  }
   const std::size_t n = s_.matches.size();
   if (n == 0) return;
   s_.current_match = (s_.current_match + n - 1) % n;
@@ -137,6 +154,7 @@ void Reader::reveal_rendered(kit::TextRange range) {
 }
 
 QString Reader::match_counter() const {
+  if (virtual_doc_) return virtual_doc_->match_status(t(Text::NoMatches));
   if (s_.last_query.empty()) return {};
   if (s_.matches.empty()) return t(Text::NoMatches);
   return QStringLiteral("%1 / %2").arg(s_.current_match + 1).arg(s_.matches.size());

@@ -5,6 +5,8 @@
 #include "reader/main_window.h"
 #include "reader/outline_panel.h"
 #include "reader/reader.h"
+#include "reader/virtual_doc/virtual_doc.h"
+#include "widgets/virtual_list/virtual_list.h"
 #include "widgets/code_editor/code_editor.h"
 #include "widgets/controls/button.h"
 #include "widgets/controls/text_input.h"
@@ -393,6 +395,49 @@ TEST_F(ReaderTest, SearchStepsCyclicallyAndFollowsTheDocument) {
   r.render();
   EXPECT_TRUE(r.editor()->isSearchPanelOpen());
   EXPECT_FALSE(r.findChild<QWidget*>("search-bar")->isVisibleTo(&r));
+}
+
+TEST_F(ReaderTest, LongTextsUseTheOnDemandDisplayInFastLayout) {
+  std::string text;
+  for (int i = 0; text.size() <= 98'304; ++i)
+    text += "## Part " + std::to_string(i) + "\n\nSome words in part " + std::to_string(i) + " needle.\n\n";
+  const fs::path p = write("long.md", text);
+  Reader& r = open_window();
+  window_->show();
+  open_and_settle(r, p);
+  ASSERT_TRUE(r.virtual_doc());
+  EXPECT_GE(r.virtual_doc()->chunks()->size(), 2u);
+  EXPECT_EQ(r.search_input()->placeholderText(), "Search Markdown source…");
+  EXPECT_TRUE(r.button("layout-mode")->isVisibleTo(&r));
+  EXPECT_EQ(r.button("layout-mode")->label(), "Fast");
+
+  // Search over the source, in the background.
+  r.find();
+  r.search_input()->setText("needle");
+  EXPECT_EQ(r.match_counter(), "…");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r.virtual_doc()->search_state().total() > 0; }, 10000));
+  const auto total = r.virtual_doc()->search_state().total();
+  EXPECT_EQ(total, r.state().outline.size());
+  r.find_previous();
+  EXPECT_EQ(r.match_counter(), QString("%1 / %2").arg(total).arg(total));
+
+  // A jump to the last heading reveals its chunk.
+  const std::size_t last = r.state().outline.size() - 1;
+  r.jump_to_heading(last);
+  EXPECT_TRUE(r.state().outline_pinned);
+  r.virtual_doc()->widget()->layoutNow();
+  const auto chunk = r.virtual_doc()->chunks()->size() - 1;
+  ASSERT_TRUE(r.virtual_doc()->chunk_view(chunk));
+  EXPECT_TRUE(r.virtual_doc()->chunk_view(chunk)->selection());
+
+  // Full layout: one text view over the whole text.
+  r.toggle_layout_mode();
+  settle(r);
+  EXPECT_FALSE(r.virtual_doc());
+  EXPECT_EQ(r.text_view()->text(), text);
+  EXPECT_EQ(r.search_input()->placeholderText(), "Search document…");
+  EXPECT_EQ(r.button("layout-mode")->label(), "Full");
+  EXPECT_EQ(r.state().matches.size(), total);
 }
 
 TEST_F(ReaderTest, KeyBindingsWorkWithFocusInAnEditor) {
