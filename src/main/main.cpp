@@ -3,6 +3,7 @@
 // application ends when its last window has closed.
 #include "reader/load.h"
 #include "plugins/markdown_extensions.h"
+#include "plugins/mermaid_render.h"
 #include "reader/main_window.h"
 #include "reader/reader.h"
 #include "widgets/kit.h"
@@ -24,10 +25,18 @@ int main(int argc, char** argv) {
   inkleaf::kit::initKit(app);
   inkleaf::reader::install_shortcut_filter(app);
   // Formulas and Mermaid diagrams in every Markdown view of the reader.
-  inkleaf::reader::set_markdown_extender([](inkleaf::kit::MarkdownOptions& options, bool english) {
-    inkleaf::plugins::extend_markdown_options(
-        options, english ? inkleaf::plugins::Language::English : inkleaf::plugins::Language::Chinese);
-  });
+  inkleaf::reader::set_markdown_extender(
+      [](inkleaf::kit::MarkdownOptions& options, bool english, inkleaf::reader::DiagramClick on_click) {
+        inkleaf::plugins::extend_markdown_options(
+            options, english ? inkleaf::plugins::Language::English : inkleaf::plugins::Language::Chinese,
+            std::move(on_click));
+      });
+  // The full-window diagram view draws through the same diagram cache.
+  inkleaf::reader::set_diagram_rasterizer(
+      {[](const std::string& text, bool dark) { return inkleaf::plugins::mermaid_overlay_image(text, dark); },
+       [](const std::string& text, bool dark, std::uint32_t width) {
+         return inkleaf::plugins::rasterize_mermaid_at_width(text, dark, width);
+       }});
 
   auto* window = new inkleaf::reader::MainWindow(std::move(startup));
   window->setAttribute(Qt::WA_DeleteOnClose);

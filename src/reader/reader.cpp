@@ -54,6 +54,11 @@ MarkdownExtender& extender_slot() {
   return extender;
 }
 
+DiagramRasterizer& rasterizer_slot() {
+  static DiagramRasterizer rasterizer;
+  return rasterizer;
+}
+
 std::string welcome_text(Language language) {
   return std::string(language == Language::English ? embedded::welcome_en() : embedded::welcome_zh());
 }
@@ -127,6 +132,7 @@ struct EditorRecord {
 };
 
 void set_markdown_extender(MarkdownExtender extender) { extender_slot() = std::move(extender); }
+void set_diagram_rasterizer(DiagramRasterizer rasterizer) { rasterizer_slot() = std::move(rasterizer); }
 
 Language system_language() {
   const QStringList langs = QLocale::system().uiLanguages();
@@ -150,6 +156,12 @@ Reader::Reader(std::shared_ptr<StartupLoad> startup, QWidget* parent, std::optio
   search_input_->setPlaceholderText(t(Text::SearchPlaceholder));
 
   build_widgets();
+  overlay_ = new DiagramOverlayView(rasterizer_slot(), this);
+  overlay_->set_language(s_.language);
+  connect(overlay_, &DiagramOverlayView::closed, this, [this] {
+    setFocus();
+    notify();
+  });
 
   const std::string initial = startup ? std::string() : welcome_text(s_.language);
   const auto chunks = document::split_chunks(initial, true);
@@ -396,7 +408,12 @@ void Reader::build_widgets() {
 void Reader::configure_markdown(kit::MarkdownViewState* state) {
   kit::MarkdownOptions options = kit::default_markdown_options();
   const bool english = s_.language == Language::English;
-  if (extender_slot()) extender_slot()(options, english);
+  if (extender_slot()) {
+    QPointer<Reader> weak(this);
+    extender_slot()(options, english, [weak](const std::string& text) {
+      if (Reader* r = weak.data()) r->on_diagram_clicked(text);
+    });
+  }
   options.tag = english ? "en" : "zh";
   state->set_options(std::move(options));
   state->set_text_scale(s_.zoom);
@@ -438,6 +455,8 @@ void Reader::show_welcome() {
   s_.raw_bytes.clear();
   s_.layout_mode = LayoutMode::Fast;
   s_.section = {0, 0};
+  s_.pending_diagram.reset();
+  overlay_->close();
   set_document(document::split_chunks(*s_.text, true));
   update_window_title();
   setFocus();
@@ -582,6 +601,8 @@ void Reader::adopt_document(std::optional<LoadedDocument> doc) {
   s_.had_bom = doc->had_bom;
   s_.crlf = doc->crlf;
   s_.invalid_utf8 = doc->invalid_utf8;
+  s_.pending_diagram.reset();
+  overlay_->close();
   set_document(doc->chunks ? doc->chunks : document::split_chunks(*s_.text, doc->section == 0));
   refresh_search_placeholder();
   update_window_title();
@@ -1127,8 +1148,22 @@ void Reader::render_bars() {
   button(QStringLiteral("find-close"))->setTip(t(Text::CloseSearchTip));
 }
 
+void Reader::on_diagram_clicked(const std::string& text) {
+  s_.pending_diagram = text;
+  notify();
+}
+
+void Reader::close_diagram_overlay() { overlay_->close(); }
+
 void Reader::render() {
   render_pending_ = false;
+  // A clicked diagram opens first; one that does not render is dropped.
+  if (s_.pending_diagram) {
+    const std::string text = std::move(*s_.pending_diagram);
+    s_.pending_diagram.reset();
+    overlay_->open(text);
+  }
+  overlay_->set_language(s_.language);
   render_toolbar();
   render_bars();
   // Outline panel.

@@ -7,6 +7,7 @@
 
 #include "document/analysis.h"
 #include "document/chunks.h"
+#include "reader/diagram_overlay.h"
 #include "reader/load.h"
 #include "reader/skins/skin_controller.h"
 #include "reader/texts.h"
@@ -70,8 +71,13 @@ using FilePicker = std::function<void(QWidget* window, Language,
 // Adds the program's rendering extensions (formulas, diagrams) to the
 // options of a Markdown view; set once at start-up by whoever provides
 // them. Without one, the view shows formulas and diagrams as code.
-using MarkdownExtender = std::function<void(kit::MarkdownOptions&, bool english)>;
+// `on_diagram_click` receives a clicked diagram's text.
+using DiagramClick = std::function<void(const std::string& diagram_text)>;
+using MarkdownExtender = std::function<void(kit::MarkdownOptions&, bool english, DiagramClick on_diagram_click)>;
 void set_markdown_extender(MarkdownExtender extender);
+// Draws the diagrams of the full-window diagram view; set once at start-up.
+// Without one, a click on a diagram opens nothing.
+void set_diagram_rasterizer(DiagramRasterizer rasterizer);
 
 // The interface language of the system's UI language: Chinese when the
 // primary language is Chinese (any region), else English.
@@ -95,6 +101,7 @@ struct ReaderState {
   std::vector<std::pair<std::size_t, std::size_t>> matches;
   std::string last_query;
   std::optional<std::filesystem::path> path;  // none: the welcome document
+  std::optional<std::string> pending_diagram;  // a clicked diagram, opened by the next render
   QString title;
   std::shared_ptr<const std::string> text;
   std::optional<QString> notice;
@@ -182,6 +189,12 @@ class Reader : public QWidget {
   // The window asks to close: true when it may.
   bool on_window_should_close();
 
+  // ---- diagram overlay ----
+  // A diagram in the document was clicked: the next render opens it.
+  void on_diagram_clicked(const std::string& text);
+  void close_diagram_overlay();
+  DiagramOverlayView* diagram_overlay() const { return overlay_; }
+
   // Marks the document edited or not (the editor reports its changes here).
   void set_unsaved(bool unsaved);
 
@@ -256,6 +269,7 @@ class Reader : public QWidget {
   skins::SkinController* skins_ = nullptr;  // the skin choice and schemes
   QPointer<kit::MarkdownView> view_;
   kit::TextInput* search_input_ = nullptr;
+  DiagramOverlayView* overlay_ = nullptr;
 
   // Widgets kept in step by render().
   QWidget* toolbar_ = nullptr;

@@ -3,16 +3,14 @@
 // choice and keeping of sharper rasters, and a real diagram drawn through it.
 #include "reader/diagram_overlay.h"
 
-#include "inkleaf/mermaid/mermaid.h"
+#include "plugins/mermaid_render.h"
 #include "widgets/controls/button.h"
 #include "widgets/kit.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QSignalSpy>
-#include <QSvgRenderer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,34 +59,11 @@ struct FakeRasters {
   }
 };
 
-// The diagram renderer the program uses: our Mermaid renderer and Qt SVG, the
-// natural raster at twice the diagram's own size.
-std::optional<QImage> rasterize(const std::string& text, bool dark, double width_px, QSizeF* own) {
-  const auto r = inkleaf::mermaid::render(text, dark ? inkleaf::mermaid::Theme::Dark : inkleaf::mermaid::Theme::Light);
-  if (!inkleaf::mermaid::ok(r)) return std::nullopt;
-  const auto& svg = inkleaf::mermaid::svg(r);
-  QSvgRenderer renderer(QByteArray::fromStdString(svg.svg));
-  if (!renderer.isValid()) return std::nullopt;
-  if (own) *own = QSizeF(svg.width, svg.height);
-  if (width_px <= 0) width_px = svg.width * 2;
-  const int w = std::max(1, int(std::lround(width_px)));
-  const int h = std::max(1, int(std::lround(svg.height * w / svg.width)));
-  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  QPainter p(&img);
-  renderer.render(&p, QRectF(0, 0, w, h));
-  return img;
-}
-
+// The diagram renderer the program uses.
 DiagramRasterizer mermaid_rasterizer() {
-  return {[](const std::string& text, bool dark) -> std::optional<std::pair<QImage, QSizeF>> {
-            QSizeF own;
-            auto img = rasterize(text, dark, 0, &own);
-            if (!img) return std::nullopt;
-            return std::pair{*img, own};
-          },
+  return {[](const std::string& text, bool dark) { return inkleaf::plugins::mermaid_overlay_image(text, dark); },
           [](const std::string& text, bool dark, std::uint32_t width) {
-            return rasterize(text, dark, std::max<std::uint32_t>(width, 1), nullptr);
+            return inkleaf::plugins::rasterize_mermaid_at_width(text, dark, width);
           }};
 }
 
