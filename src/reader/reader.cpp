@@ -1164,6 +1164,7 @@ void Reader::render() {
     overlay_->open(text);
   }
   overlay_->set_language(s_.language);
+  if (overlay_->is_open()) overlay_->raise();  // over anything shown since
   render_toolbar();
   render_bars();
   // Outline panel.
