@@ -17,7 +17,10 @@ SkinState load_skin_state() {
   const auto folder = settings_folder();
   if (!folder) return state;
   auto read = read_settings(*folder / std::string(kSettingsFileName));
-  if (!read) return state;
+  if (!read) {
+    state.unreadable = true;
+    return state;
+  }
   state.choice = parse_choice(read->selected, read->schemes);
   state.schemes = std::move(read->schemes);
   return state;
@@ -29,6 +32,17 @@ SkinController::SkinController(QWidget* window, Language language, QObject* pare
   connect(&kit::SystemAppearance::instance(), &kit::SystemAppearance::changed, this, [this](bool) {
     if (state_.choice.kind == ThemeChoice::Kind::FollowSystem) reapply();
   });
+  if (state_.unreadable) {
+    QTimer::singleShot(0, this, [this] {
+      if (!window_) return;
+      const bool en = language_ == Language::English;
+      kit::pushNotification(
+          window_, kit::NotificationKind::Warning,
+          en ? QStringLiteral("The theme file could not be read, so the default theme is shown. "
+                              "The file is left unchanged; fix or remove it to save themes again.")
+             : QStringLiteral("无法读取皮肤配置文件，已使用默认皮肤。文件未被修改；修复或删除该文件后才能保存皮肤。"));
+    });
+  }
 }
 
 QString SkinController::tooltip() const { return theme_button_tooltip(state_.choice, state_.schemes, language_); }

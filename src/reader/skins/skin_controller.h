@@ -22,6 +22,8 @@ namespace inkleaf::skins {
 struct SkinState {
   ThemeChoice choice;
   std::vector<Scheme> schemes;
+  // The file exists but could not be read or is invalid; it is left as it is.
+  bool unreadable = false;
 };
 
 // The pair stored in the settings file; the defaults when there is no
@@ -33,7 +35,9 @@ class SkinController : public QObject {
 
  public:
   // Loads the settings and applies the theme. `window` is where menus,
-  // notifications and the skin editor appear.
+  // notifications and the skin editor appear. A settings file that cannot be
+  // read is reported once with a warning notification, after the window's
+  // current event has been handled.
   SkinController(QWidget* window, Language language, QObject* parent = nullptr);
 
   const ThemeChoice& choice() const { return state_.choice; }

@@ -99,6 +99,23 @@ TEST_F(SkinsUi, InvalidFileGivesDefaultsAndBlocksSaves) {
   EXPECT_EQ(content(), "{\"selected\": \"dark\", \"schemes\": [[\"a\", [1,2,3]]]}");
 }
 
+TEST_F(SkinsUi, UnreadableFileIsReportedOnceAtStart) {
+  put("{\"selected\": ");
+  auto c = controller();
+  QCoreApplication::processEvents();
+  const auto shown = kit::notifications(&window);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown.front()->kind(), kit::NotificationKind::Warning);
+  EXPECT_TRUE(shown.front()->text().startsWith(QStringLiteral("The theme file could not be read")));
+  EXPECT_EQ(content(), "{\"selected\": ");
+}
+
+TEST_F(SkinsUi, MissingFileIsNotReported) {
+  auto c = controller();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(kit::notifications(&window).isEmpty());
+}
+
 TEST_F(SkinsUi, FollowSystemTracksTheAppearance) {
   auto& appearance = kit::SystemAppearance::instance();
   auto& theme = kit::Theme::global();
