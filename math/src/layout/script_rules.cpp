@@ -11,6 +11,18 @@ Dim larger(const Dim& a, const Dim& b) { return dim_lt(a, b) ? b : a; }
 
 bool counts(const Dim& d) { return d.nan || !d.is_zero(); }
 
+const Node* script_base(const Node& n) {
+  if (const auto* s = n.get_if<Node::Sup>()) return s->base.get();
+  if (const auto* s = n.get_if<Node::Sub>()) return s->base.get();
+  if (const auto* s = n.get_if<Node::SubSup>()) return s->base.get();
+  return nullptr;
+}
+
+bool takes_limits(const Node* base) {
+  const auto* op = base ? base->get_if<Node::OpName>() : nullptr;
+  return op && op->limits;
+}
+
 }  // namespace
 
 void script_shifts(const LayoutContext& ctx, const MathBox* sup, const MathBox* sub, const Dim& f,
@@ -103,6 +115,31 @@ Result<LayoutFrame> layout_scripts_node(LayoutContext& ctx, const Node& node, St
   if (!base.ok()) return std::move(base).error();
   const bool sub = node.is<Node::Sub>() || node.is<Node::SubSup>();
   const bool sup = node.is<Node::Sup>() || node.is<Node::SubSup>();
+  if (is_display(style) && takes_limits(script_base(node))) {
+    // A named operator with limits (\bigcup, \max\limits): in display
+    // style its scripts are stacked over and under it. A large-operator
+    // glyph is centred on the axis first; a word stays on the baseline.
+    std::optional<MathBox> upper, lower;
+    if (sup) {
+      auto f = take_layout_frame(ctx);
+      if (!f.ok()) return std::move(f).error();
+      upper = std::move(f->box);
+    }
+    if (sub) {
+      auto f = take_layout_frame(ctx);
+      if (!f.ok()) return std::move(f).error();
+      lower = std::move(f->box);
+    }
+    MathBox& b = base->box;
+    if (b.kind == MathBox::Overlay && b.children.size() == 1 && b.children[0].kind == MathBox::Glyph) {
+      // The operator came already centred, without limits: place it anew
+      // with them, as \sum places its own.
+      MathBox glyph = std::move(b.children[0]);
+      glyph.shift = Dim::zero();
+      return operator_with_limits(ctx, std::move(glyph), std::move(upper), std::move(lower));
+    }
+    return stack_limits(ctx, std::move(b), std::move(upper), std::move(lower), style);
+  }
   return attach_scripts(ctx, std::move(base->box), base->atom_class, sub, sup, style);
 }
 

@@ -1,0 +1,63 @@
+// Large operators, integrals and stretched arrows laid out from formula
+// text with the built-in font.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "font/math_constants.h"
+#include "layout/engine_walk.h"
+#include "layout/options.h"
+#include "layout_test_support.h"
+#include "parser/parse.h"
+
+namespace inkleaf::math {
+namespace {
+
+using namespace testing;
+
+const MathConstants& font_constants() {
+  static const MathConstants k = std::move(math_constants_load(builtin())).value();
+  return k;
+}
+
+MathBox lay_text(const std::string& formula, Style s) {
+  auto tree = math_parse(formula);
+  EXPECT_TRUE(tree.ok()) << formula;
+  if (!tree.ok()) return MathBox{};
+  auto box = math_layout(*tree, builtin(), s, layout_options_default());
+  EXPECT_TRUE(box.ok()) << formula;
+  return box.ok() ? std::move(box).value() : MathBox{};
+}
+
+// \bigcup_{i=1}^{n} and its relatives: in display style the operator is
+// enlarged, centred on the axis and its limits are stacked over and under
+// it; inline they stay scripts beside it.
+TEST(NamedBigOperators, LimitsStackedInDisplay) {
+  const MathConstants& k = font_constants();
+  for (const char* name : {"bigcup", "bigcap", "bigoplus", "coprod", "bigvee", "bigwedge", "bigotimes"}) {
+    const std::string f = std::string("\\") + name + "_{i=1}^{n}";
+    SCOPED_TRACE(f);
+    MathBox d = lay_text(f, Style::Display);
+    ASSERT_EQ(d.kind, MathBox::Overlay);
+    ASSERT_EQ(d.children.size(), 3u);
+    const MathBox& op = d.children[0];
+    const MathBox& g = op.kind == MathBox::Glyph ? op : op.children[1];
+    ASSERT_EQ(g.kind, MathBox::Glyph);
+    EXPECT_EQ(op.shift + (g.height - g.depth) / D(2), k.axisHeight);
+    EXPECT_TRUE(dim_gt(d.children[1].shift, g.height + op.shift));  // n above the sign
+    EXPECT_TRUE(dim_lt(d.children[2].shift, op.shift - g.depth));   // i=1 below it
+
+    MathBox t = lay_text(f, Style::Text);
+    ASSERT_EQ(t.kind, MathBox::HList);
+    EXPECT_EQ(t.children[0].kind, MathBox::Glyph);
+    EXPECT_TRUE(dim_lt(t.children[0].height + t.children[0].depth, g.height + g.depth));
+  }
+  // \nolimits keeps the scripts beside; \limits stacks them under a word.
+  EXPECT_EQ(lay_text("\\bigcup\\nolimits_i", Style::Display).kind, MathBox::HList);
+  MathBox max = lay_text("\\max\\limits_x", Style::Display);
+  ASSERT_EQ(max.kind, MathBox::Overlay);
+  EXPECT_EQ(max.children[0].shift, D(0));
+}
+
+}  // namespace
+}  // namespace inkleaf::math
