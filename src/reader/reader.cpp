@@ -194,7 +194,7 @@ Reader::Reader(std::shared_ptr<StartupLoad> startup, QWidget* parent, std::optio
       });
     }
   }
-  setFocus();
+  focus_main();
   render();
 }
 
@@ -459,7 +459,7 @@ void Reader::show_welcome() {
   overlay_->close();
   set_document(document::split_chunks(*s_.text, true));
   update_window_title();
-  setFocus();
+  focus_main();
   notify();
 }
 
@@ -606,7 +606,7 @@ void Reader::adopt_document(std::optional<LoadedDocument> doc) {
   set_document(doc->chunks ? doc->chunks : document::split_chunks(*s_.text, doc->section == 0));
   refresh_search_placeholder();
   update_window_title();
-  setFocus();
+  focus_main();
   notify();
 }
 
@@ -729,6 +729,16 @@ void Reader::apply_stats(const document::CancelFlag& flag, document::DocumentSta
   notify();
 }
 
+void Reader::focus_main() {
+  // The document view takes the keys (arrows, Page Down) while reading.
+  if (virtual_doc_ && virtual_doc_->widget() && !s_.editing)
+    virtual_doc_->widget()->setFocus();
+  else if (view_ && !s_.editing)
+    view_->setFocus();
+  else
+    setFocus();
+}
+
 void Reader::set_outline(std::vector<document::OutlineEntry> outline) {
   s_.outline_pinned = false;
   s_.visible_outline.clear();
@@ -736,7 +746,7 @@ void Reader::set_outline(std::vector<document::OutlineEntry> outline) {
     if (outline[i].level >= 1 && outline[i].level <= 4) s_.visible_outline.push_back(i);
   s_.outline = std::move(outline);
   s_.current_heading = s_.visible_outline.empty() ? std::nullopt : std::optional(s_.visible_outline.front());
-  ++outline_version_;
+  outline_->set_outline(&s_.outline, s_.visible_outline, s_.current_heading);
 }
 
 void Reader::update_current_heading() {
@@ -842,6 +852,7 @@ void Reader::set_language(Language language) {
   skins_->set_language(skin_language(language));
   refresh_search_placeholder();
   if (text_view_) configure_markdown(text_view_);
+  if (virtual_doc_) virtual_doc_->reset_views();  // failure texts follow the language
   if (!s_.path)
     show_welcome();
   else
@@ -852,7 +863,7 @@ void Reader::toggle_layout_mode() {
   s_.layout_mode = s_.layout_mode == LayoutMode::Fast ? LayoutMode::Full : LayoutMode::Fast;
   rebuild_chunks();
   refresh_search_placeholder();
-  setFocus();
+  focus_main();
   notify();
 }
 
@@ -875,7 +886,7 @@ void Reader::toggle_edit() {
       rebuild_chunks();
     }
     update_window_title();
-    setFocus();
+    focus_main();
     notify();
     return;
   }
@@ -1170,12 +1181,7 @@ void Reader::render() {
   // Outline panel.
   main_->setPanelVisible(0, s_.sidebar_visible && !s_.editing);
   outline_->set_texts(t(Text::Outline), t(Text::NoHeadings));
-  if (shown_outline_version_ != outline_version_) {
-    shown_outline_version_ = outline_version_;
-    outline_->set_outline(&s_.outline, s_.visible_outline, s_.current_heading);
-  } else {
-    outline_->set_current(s_.current_heading);
-  }
+  outline_->set_current(s_.current_heading);
   // Document panel: the editor while editing, else the text view.
   kit::CodeEditor* ed = editor();
   if (s_.editing && !ed) std::abort();  // editing always has an editor

@@ -246,6 +246,7 @@ class Reader : public QWidget {
   void show_prompt(const Prompt& prompt, std::function<void(int)> answer);
   void on_unsaved_answer(int answer, std::optional<LoadedDocument> pending);
   void refresh_search_placeholder();
+  void focus_main();
   void render_toolbar();
   void render_status();
   void render_bars();
@@ -286,10 +287,6 @@ class Reader : public QWidget {
   QLabel* author_link_ = nullptr;
   std::vector<kit::Button*> buttons_;
 
-  // What the outline panel last showed (rebuilt only for a new outline).
-  const void* shown_outline_ = nullptr;
-  std::uint64_t outline_version_ = 0;
-  std::uint64_t shown_outline_version_ = ~std::uint64_t{0};
   bool render_pending_ = false;
   bool heading_check_pending_ = false;
   bool closing_ = false;

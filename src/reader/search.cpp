@@ -77,7 +77,7 @@ void Reader::find() {
 
 void Reader::close_search_bar() {
   s_.search_visible = false;
-  setFocus();
+  focus_main();
   notify();
 }
 
