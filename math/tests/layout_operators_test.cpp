@@ -59,5 +59,32 @@ TEST(NamedBigOperators, LimitsStackedInDisplay) {
   EXPECT_EQ(max.children[0].shift, D(0));
 }
 
+// The arrows of \xrightarrow and \xleftarrow reach across their labels,
+// although the font cannot widen the long arrows themselves.
+TEST(ExtensibleArrows, SpanTheirLabels) {
+  for (const char* f : {"\\xrightarrow{long label}", "\\xleftarrow{long label}", "\\xrightarrow[below here]{up}",
+                        "\\overset{long label}{\\Longrightarrow}", "\\overset{long label}{\\longmapsto}"}) {
+    SCOPED_TRACE(f);
+    MathBox b = lay_text(f, Style::Text);
+    ASSERT_EQ(b.kind, MathBox::Overlay);
+    ASSERT_GE(b.children.size(), 2u);
+    const MathBox& arrow = b.children[0];
+    EXPECT_EQ(arrow.kind, MathBox::HList);  // built from pieces
+    EXPECT_EQ(arrow.width, b.width);
+    Dim label = Dim::zero();
+    for (std::size_t i = 1; i < b.children.size(); ++i) {
+      const MathBox& c = b.children[i];
+      const MathBox& inner = c.children.size() == 3 && c.children[0].kind == MathBox::Kern ? c.children[1] : c;
+      if (dim_lt(label, inner.width)) label = inner.width;
+    }
+    EXPECT_TRUE(dim_ge(arrow.width, label));
+  }
+  // A short label keeps the long arrow's own glyph.
+  MathBox f = lay_text("\\xrightarrow{f}", Style::Text);
+  ASSERT_EQ(f.kind, MathBox::Overlay);
+  EXPECT_EQ(f.children[0].kind, MathBox::Glyph);
+  EXPECT_EQ(f.children[0].ch, char32_t(0x27F6));
+}
+
 }  // namespace
 }  // namespace inkleaf::math

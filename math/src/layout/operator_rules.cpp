@@ -24,6 +24,20 @@ void centre_on_axis(MathBox& b, const Dim& axis) {
   b.shift = axis - (b.height - b.depth) / Dim::from_int(2);
 }
 
+// The short arrow with the same meaning as a long one, or 0.
+char32_t stretchable_arrow(char32_t long_arrow) {
+  switch (long_arrow) {
+    case 0x27F5: return 0x2190;  // longleftarrow
+    case 0x27F6: return 0x2192;  // longrightarrow
+    case 0x27F7: return 0x2194;  // longleftrightarrow
+    case 0x27F8: return 0x21D0;  // Longleftarrow
+    case 0x27F9: return 0x21D2;  // Longrightarrow
+    case 0x27FA: return 0x21D4;  // Longleftrightarrow
+    case 0x27FC: return 0x21A6;  // longmapsto
+    default: return 0;
+  }
+}
+
 Result<std::optional<MathBox>> take_if(LayoutContext& ctx, bool present) {
   if (!present) return std::optional<MathBox>{};
   auto f = take_layout_frame(ctx);
@@ -258,6 +272,17 @@ Result<LayoutFrame> layout_over_under_node(LayoutContext& ctx, const Node& node,
   if (*under) w = larger(w, (*under)->width);
   auto stretched = assemble_horizontal(ctx, std::move(base->box), w, style);
   if (!stretched.ok()) return std::move(stretched).error();
+  if (stretched->kind == MathBox::Glyph && dim_lt(stretched->width, w)) {
+    // A long arrow has no wider forms in the font; its short form is
+    // built from pieces to any width.
+    if (const char32_t s = stretchable_arrow(stretched->ch)) {
+      auto shorter = layout_char(ctx, s, style);
+      if (!shorter.ok()) return std::move(shorter).error();
+      auto built = assemble_horizontal(ctx, std::move(shorter).value(), w, style);
+      if (!built.ok()) return std::move(built).error();
+      if (dim_gt(built->width, stretched->width)) stretched = std::move(built);
+    }
+  }
   return stack_limits(ctx, std::move(stretched).value(), std::move(*over), std::move(*under), style);
 }
 
