@@ -47,6 +47,18 @@ QStringList mono_families() {
           QStringLiteral("monospace")};
 }
 
+// Longer words than this make a paragraph wrap anywhere.
+constexpr qsizetype kLongestWrappedWord = 2000;
+
+qsizetype longest_unspaced_run(const QString& s) {
+  qsizetype best = 0, run = 0;
+  for (QChar ch : s) {
+    run = ch.isSpace() ? 0 : run + 1;
+    best = std::max(best, run);
+  }
+  return best;
+}
+
 }  // namespace
 
 double role_px(Role role) {
@@ -212,7 +224,11 @@ double Document::layout_unit(Unit& u, double width, const MarkdownColors& c) {
     u.tl->setFont(fonts_.role[ri]);
     build_formats(u, c);
     QTextOption opt;
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Qt's word-boundary wrapping rescans an over-long word for every line it
+    // breaks, which is quadratic in the word's length (minutes for a
+    // megabyte-long token); such a paragraph wraps anywhere instead.
+    opt.setWrapMode(longest_unspaced_run(u.lay) > kLongestWrappedWord ? QTextOption::WrapAnywhere
+                                                                      : QTextOption::WrapAtWordBoundaryOrAnywhere);
     opt.setAlignment(u.align == 1 ? Qt::AlignHCenter : u.align == 2 ? Qt::AlignRight : Qt::AlignLeft);
     opt.setUseDesignMetrics(true);
     // Tabs stop every four columns of the text's own font.

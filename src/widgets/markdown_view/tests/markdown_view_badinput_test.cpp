@@ -25,6 +25,8 @@ std::string long_line() {
   while (s.size() < (2u << 20)) s += "word *emph* `code` longer-words ";
   return s;
 }
+// One unbroken 2 MiB token, such as a pasted base64 blob.
+std::string long_word() { return std::string(2u << 20, 'a') + "\n"; }
 std::string nested_quotes() { return std::string(10000, '>') + " deep\n"; }
 std::string nested_lists() {
   std::string s;
@@ -90,7 +92,8 @@ TEST_P(BadInput, RendersWithinBounds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, BadInput,
-                         ::testing::Values(Case{"long_line", long_line}, Case{"nested_quotes", nested_quotes},
+                         ::testing::Values(Case{"long_line", long_line}, Case{"long_word", long_word},
+                                           Case{"nested_quotes", nested_quotes},
                                            Case{"nested_lists", nested_lists},
                                            Case{"indented_lists", indented_lists},
                                            Case{"wide_table", wide_table},
@@ -110,6 +113,23 @@ TEST(BadInputText, NulAndInvalidUtf8StayVisible) {
     if (src) {
       EXPECT_LE(*src, s.text().size());
     }
+  }
+}
+
+TEST(BadInputText, OverlongWordWrapsAnywhereWhileOtherParagraphsBreakAtSpaces) {
+  std::string prose;
+  for (int i = 0; i < 40; ++i) prose += "short words wrap ";
+  MarkdownViewState s(std::string(100000, 'x') + "\n\n" + prose + "\n");
+  s.layout_for_width(300);
+  const auto& d = *s.document();
+  ASSERT_EQ(d.units_.size(), 2u);
+  const QTextLayout& word = *d.units_[0].tl;
+  EXPECT_GT(word.lineCount(), 100);
+  const QTextLayout& text = *d.units_[1].tl;
+  ASSERT_GT(text.lineCount(), 2);
+  for (int i = 0; i + 1 < text.lineCount(); ++i) {
+    QTextLine line = text.lineAt(i);
+    EXPECT_TRUE(d.units_[1].lay.at(line.textStart() + line.textLength() - 1).isSpace()) << "line " << i;
   }
 }
 
