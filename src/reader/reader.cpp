@@ -402,7 +402,11 @@ void Reader::build_widgets() {
   // Loads the settings file and applies the chosen skin; tracks the
   // system's appearance while the choice is Follow system.
   skins_ = new skins::SkinController(this, skin_language(s_.language), this);
-  connect(skins_, &skins::SkinController::applied, this, [this] { notify(); });
+  connect(skins_, &skins::SkinController::applied, this, [this] {
+    // Chunk views take the new colours when they are made again.
+    if (virtual_doc_) virtual_doc_->reset_views();
+    notify();
+  });
 }
 
 void Reader::configure_markdown(kit::MarkdownViewState* state) {
@@ -686,6 +690,7 @@ void Reader::set_document(const document::ChunkList& chunks) {
     hooks.configure = [this](kit::MarkdownViewState& state) { configure_markdown(&state); };
     hooks.notify = [this] { notify(); };
     hooks.scrolled = [this] { update_current_heading(); };
+    hooks.input = [this](const QEvent& event) { on_document_input(event); };
     virtual_doc_ = std::make_unique<VirtualDoc>(s_.text, chunks, std::move(hooks));
     column_->layout()->addWidget(virtual_doc_->widget(column_));
     if (!search_input_->text().isEmpty()) virtual_doc_->search(search_input_->text().toStdString());
@@ -1009,27 +1014,32 @@ bool Reader::eventFilter(QObject* watched, QEvent* event) {
     if (me->button() == Qt::LeftButton) QDesktopServices::openUrl(QUrl(QString::fromUtf8(author_link_target())));
     return false;
   }
-  if (s_.outline_pinned && view_ && (watched == view_ || watched == view_->viewport())) {
-    switch (event->type()) {
-      case QEvent::Wheel:
-        s_.outline_pinned = false;
-        notify();
-        break;
-      case QEvent::MouseButtonPress:
-        s_.outline_pinned = false;
-        break;
-      case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End ||
-            key == Qt::Key_Space || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
-          s_.outline_pinned = false;
-        break;
-      }
-      default:
-        break;
-    }
-  }
+  if (view_ && (watched == view_ || watched == view_->viewport())) on_document_input(*event);
   return QWidget::eventFilter(watched, event);
+}
+
+// Reading input in the document area (wheel, click, navigation keys) lets
+// the scroll position drive the current heading again.
+void Reader::on_document_input(const QEvent& event) {
+  if (!s_.outline_pinned) return;
+  switch (event.type()) {
+    case QEvent::Wheel:
+      s_.outline_pinned = false;
+      notify();
+      break;
+    case QEvent::MouseButtonPress:
+      s_.outline_pinned = false;
+      break;
+    case QEvent::KeyPress: {
+      const int key = static_cast<const QKeyEvent&>(event).key();
+      if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End ||
+          key == Qt::Key_Space || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
+        s_.outline_pinned = false;
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -242,6 +242,7 @@ class Reader : public QWidget {
   void install_text_view(const std::string& text, bool observe = true);
   void configure_markdown(kit::MarkdownViewState* state);
   void on_text_view_changed();
+  void on_document_input(const QEvent& event);
   void schedule_heading_check();
   void show_prompt(const Prompt& prompt, std::function<void(int)> answer);
   void on_unsaved_answer(int answer, std::optional<LoadedDocument> pending);

@@ -69,7 +69,7 @@ class VirtualDocTest : public ::testing::Test {
     hooks.configure = [](kit::MarkdownViewState& state) { state.set_text_scale(1.25); };
     hooks.notify = [this] { ++notifies_; };
     hooks.scrolled = [this] { ++scrolls_; };
-    hooks.input = [this] { ++inputs_; };
+    hooks.input = [this](const QEvent&) { ++inputs_; };
     doc_ = std::make_unique<VirtualDoc>(text_, chunks_, hooks);
     list_ = doc_->widget();
     list_->setSmoothScrolling(false);

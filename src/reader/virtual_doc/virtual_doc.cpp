@@ -190,7 +190,7 @@ bool VirtualDoc::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
-      if (hooks_.input) hooks_.input();
+      if (hooks_.input) hooks_.input(*event);
       break;
     default:
       break;

@@ -85,9 +85,9 @@ class VirtualDoc : public QObject {
     // The list scrolled (called once on the next frame): the reader updates
     // its current heading from reading_position().
     std::function<void()> scrolled;
-    // A key press, mouse press or wheel turn in the list or a chunk view
-    // (the reader unpins its outline).
-    std::function<void()> input;
+    // A key press, mouse press or wheel event that reaches the list or a
+    // chunk view (the reader unpins its outline on reading input).
+    std::function<void(const QEvent&)> input;
   };
 
   static constexpr std::size_t kMaxViews = 24;

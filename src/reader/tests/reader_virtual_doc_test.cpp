@@ -1,0 +1,62 @@
+// The reader with a long text in the on-demand display: an outline jump
+// pins the outline until the reader clicks or scrolls inside a chunk view.
+#include "reader/main_window.h"
+#include "reader/reader.h"
+#include "reader/virtual_doc/virtual_doc.h"
+#include "widgets/virtual_list/virtual_list.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace inkleaf;
+using namespace inkleaf::reader;
+
+namespace {
+
+void settle(Reader& r) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !r.state().loading && !r.state().analysis_cancel; }, 10000));
+  QCoreApplication::processEvents();
+  r.render();
+}
+
+}  // namespace
+
+TEST(ReaderVirtualDoc, InputInAChunkViewUnpinsTheOutline) {
+  const fs::path dir = fs::temp_directory_path() / ("inkleaf-reader-vd-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string text;
+  for (int i = 0; text.size() <= 200'000; ++i)
+    text += "## Part " + std::to_string(i) + "\n\nSome words in part " + std::to_string(i) + ".\n\n";
+  std::ofstream(dir / "long.md", std::ios::binary) << text;
+
+  auto window = std::make_unique<MainWindow>(nullptr, Language::English);
+  window->resize(1000, 700);
+  window->show();
+  Reader& r = *window->reader();
+  r.open_path(dir / "long.md", 0);
+  settle(r);
+  ASSERT_TRUE(r.virtual_doc());
+  ASSERT_GT(r.state().outline.size(), 10u);
+
+  r.jump_to_heading(r.state().outline.size() / 2);
+  EXPECT_TRUE(r.state().outline_pinned);
+  kit::VirtualList* list = r.virtual_doc()->widget();
+  list->layoutNow();
+  QWidget* item = list->itemWidget(list->firstVisibleItem());
+  ASSERT_NE(item, nullptr);
+  auto* view = item->findChild<kit::MarkdownView*>();
+  ASSERT_NE(view, nullptr);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(30, 10));
+  EXPECT_FALSE(r.state().outline_pinned);
+
+  window.reset();
+  fs::remove_all(dir);
+}
