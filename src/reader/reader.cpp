@@ -807,6 +807,7 @@ void Reader::jump_to_heading(std::size_t entry) {
     notify();
     return;
   }
+  text_view_->select_range(*rendered);
   if (const auto rect = text_view_->range_rect(*rendered)) view_->set_scroll_y(static_cast<int>(rect->top()));
   s_.pending_heading.reset();
   notify();

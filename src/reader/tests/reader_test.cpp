@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -395,6 +396,34 @@ TEST_F(ReaderTest, SearchStepsCyclicallyAndFollowsTheDocument) {
   r.render();
   EXPECT_TRUE(r.editor()->isSearchPanelOpen());
   EXPECT_FALSE(r.findChild<QWidget*>("search-bar")->isVisibleTo(&r));
+}
+
+TEST_F(ReaderTest, HeadingJumpPinsTheOutlineUntilTheWheelOrAKey) {
+  std::string text = "# Top\n\n";
+  for (int i = 0; i < 40; ++i) text += "## H" + std::to_string(i) + "\n\nline\n\n";
+  const fs::path p = write("pin.md", text);
+  Reader& r = open_window();
+  window_->show();
+  open_and_settle(r, p);
+  QTest::qWait(50);
+  r.jump_to_heading(30);
+  EXPECT_TRUE(r.state().outline_pinned);
+  EXPECT_EQ(r.state().current_heading, std::optional<std::size_t>(30));
+  EXPECT_GT(r.markdown_widget()->scroll_y(), 0);
+  QTest::qWait(50);
+  EXPECT_EQ(r.state().current_heading, std::optional<std::size_t>(30));  // held against the scroll position
+
+  QWidget* vp = r.markdown_widget()->viewport();
+  QWheelEvent wheel(QPointF(20, 20), vp->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(vp, &wheel);
+  EXPECT_FALSE(r.state().outline_pinned);
+
+  r.jump_to_heading(10);
+  QTest::keyClick(r.markdown_widget(), Qt::Key_Down);
+  EXPECT_FALSE(r.state().outline_pinned);
+  r.jump_to_heading(99);  // past the outline: nothing
+  EXPECT_FALSE(r.state().outline_pinned);
 }
 
 TEST_F(ReaderTest, LongTextsUseTheOnDemandDisplayInFastLayout) {
