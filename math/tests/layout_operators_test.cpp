@@ -2,6 +2,7 @@
 // text with the built-in font.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "font/math_constants.h"
@@ -27,6 +28,18 @@ MathBox lay_text(const std::string& formula, Style s) {
   auto box = math_layout(*tree, builtin(), s, layout_options_default());
   EXPECT_TRUE(box.ok()) << formula;
   return box.ok() ? std::move(box).value() : MathBox{};
+}
+
+// The left edge of the first glyph of character ch in a box tree, from
+// the tree's left edge; nullopt when there is none.
+std::optional<Dim> glyph_x(const MathBox& b, char32_t ch, Dim x = Dim::zero()) {
+  if (b.kind == MathBox::Glyph) return b.ch == ch ? std::optional<Dim>(x) : std::nullopt;
+  Dim at = x;
+  for (const MathBox& c : b.children) {
+    if (auto found = glyph_x(c, ch, at)) return found;
+    if (b.kind == MathBox::HList) at = at + c.width;
+  }
+  return std::nullopt;
 }
 
 // \bigcup_{i=1}^{n} and its relatives: in display style the operator is
@@ -84,6 +97,30 @@ TEST(ExtensibleArrows, SpanTheirLabels) {
   ASSERT_EQ(f.kind, MathBox::Overlay);
   EXPECT_EQ(f.children[0].kind, MathBox::Glyph);
   EXPECT_EQ(f.children[0].ch, char32_t(0x27F6));
+}
+
+// Inline integrals: the scripts sit at the sign as in display style, the
+// superscript at the sign's advance and the subscript the sign's italic
+// correction further left, under its foot.
+TEST(InlineIntegral, ScriptsHugTheSign) {
+  for (Style s : {Style::Text, Style::Display}) {
+    for (const char* f : {"\\int_0^1", "\\int_0", "\\int^1", "\\oint_0^1", "\\iint_0^1"}) {
+      SCOPED_TRACE(std::string(f) + (s == Style::Display ? " display" : " text"));
+      MathBox b = lay_text(f, s);
+      ASSERT_EQ(b.kind, MathBox::HList);
+      const MathBox& sign = b.children[0];
+      ASSERT_EQ(sign.kind, MathBox::Glyph);
+      ASSERT_TRUE(dim_gt(sign.italic_correction, D(0)));
+      if (auto up = glyph_x(b, U'1')) EXPECT_EQ(*up, sign.width);
+      if (auto lo = glyph_x(b, U'0')) EXPECT_EQ(*lo, sign.width - sign.italic_correction);
+      EXPECT_TRUE(glyph_x(b, U'1') || glyph_x(b, U'0'));
+    }
+  }
+  // The list stays as wide as its parts.
+  MathBox b = lay_text("\\int_0^{100}", Style::Text);
+  Dim sum = Dim::zero();
+  for (const MathBox& c : b.children) sum = sum + c.width;
+  EXPECT_EQ(b.width, sum);
 }
 
 }  // namespace

@@ -38,6 +38,43 @@ char32_t stretchable_arrow(char32_t long_arrow) {
   }
 }
 
+// An integral sign with its scripts beside it, as attach_scripts sets
+// them: [sign, kern ic (with a superscript), column, space]. Placed as in
+// display style instead: the superscript at the sign's advance, the
+// subscript the italic correction further left, under the sign's foot:
+// [sign, kern -ic, column of (kern ic, superscript) and subscript, space].
+MathBox scripts_at_sign(MathBox list, bool has_upper, bool has_lower) {
+  if (list.kind != MathBox::HList || list.children.size() < 2) return list;
+  const Dim ic = list.children[0].italic_correction;
+  if (ic.nan || !dim_gt(ic, Dim::zero())) return list;
+  std::vector<MathBox> parts = std::move(list.children);
+  if (!has_lower) {
+    if (parts[1].kind == MathBox::Kern) parts.erase(parts.begin() + 1);
+    return hlist_with_shifts(std::move(parts));
+  }
+  if (!has_upper) {
+    if (parts[1].kind != MathBox::Overlay) return hlist_with_shifts(std::move(parts));
+    parts.insert(parts.begin() + 1, make_kern(-ic));
+    return hlist_with_shifts(std::move(parts));
+  }
+  if (parts.size() < 3 || parts[1].kind != MathBox::Kern || parts[2].kind != MathBox::Overlay ||
+      parts[2].children.size() != 2) {
+    return hlist_with_shifts(std::move(parts));
+  }
+  MathBox& column = parts[2];
+  MathBox& sup = column.children[0];
+  const Dim u = sup.shift;
+  sup.shift = Dim::zero();
+  std::vector<MathBox> pieces;
+  pieces.push_back(make_kern(ic));
+  pieces.push_back(std::move(sup));
+  sup = measure_box_list(std::move(pieces));
+  sup.shift = u;
+  column.width = larger(larger(Dim::zero(), sup.width), column.children[1].width);
+  parts[1] = make_kern(-ic);
+  return hlist_with_shifts(std::move(parts));
+}
+
 Result<std::optional<MathBox>> take_if(LayoutContext& ctx, bool present) {
   if (!present) return std::optional<MathBox>{};
   auto f = take_layout_frame(ctx);
@@ -242,7 +279,9 @@ Result<LayoutFrame> layout_integral_node(LayoutContext& ctx, const Node& node, S
   MathBox g = std::move(glyph).value();
   const bool has_upper = in.upper != nullptr, has_lower = in.lower != nullptr;
   if (!is_display(style) || (!has_upper && !has_lower)) {
-    return layout_limits(ctx, std::move(g), has_upper, has_lower, style, false);
+    auto r = layout_limits(ctx, std::move(g), has_upper, has_lower, style, false);
+    if (r.ok() && (has_upper || has_lower)) r->box = scripts_at_sign(std::move(r->box), has_upper, has_lower);
+    return r;
   }
   auto upper = take_if(ctx, has_upper);
   if (!upper.ok()) return std::move(upper).error();
