@@ -469,6 +469,26 @@ TEST_F(ReaderTest, LongTextsUseTheOnDemandDisplayInFastLayout) {
   EXPECT_EQ(r.state().matches.size(), total);
 }
 
+TEST_F(ReaderTest, StatusLinePrecedenceAndLayoutButtonThreshold) {
+  Reader& r = open_window();
+  open_and_settle(r, write("empty.md", ""));
+  EXPECT_EQ(r.status_text().first, "Empty document");
+
+  open_and_settle(r, write("bad.md", "# T\n\xff\xfe text\n"));
+  EXPECT_EQ(r.status_text(), std::make_pair(QString("Invalid UTF-8 · Read-only · Some characters may not display correctly"),
+                                            QString("danger.background")));
+  r.toggle_edit();  // refused: the notice wins
+  EXPECT_EQ(r.status_text().first, "This file isn't valid UTF-8, so it can't be edited without corrupting it.");
+
+  // The layout-mode button shows only for texts longer than one chunk's limit.
+  for (const std::size_t size : {std::size_t{98'304}, std::size_t{98'305}}) {
+    std::string text(size, 'a');
+    for (std::size_t i = 79; i < size; i += 80) text[i] = '\n';
+    open_and_settle(r, write("t" + std::to_string(size) + ".md", text));
+    EXPECT_EQ(r.button("layout-mode")->isVisibleTo(&r), size > 98'304) << size;
+  }
+}
+
 TEST_F(ReaderTest, KeyBindingsWorkWithFocusInAnEditor) {
   install_shortcut_filter(*qApp);
   const fs::path p = write("k.md", "# K\n");
