@@ -32,29 +32,16 @@ std::vector<std::pair<std::size_t, std::size_t>> find_matches(std::string_view t
 
 bool apply_match_highlights(kit::MarkdownViewState& view, const std::vector<std::pair<std::size_t, std::size_t>>& matches,
                             std::size_t current, const QColor& current_color, const QColor& other_color) {
-  if (view.not_ready() && view.rendered_text().empty() && !matches.empty()) return false;
-  struct Segment {
-    std::size_t key;
-    kit::RangeHighlight highlight;
-  };
-  std::vector<Segment> segments;
-  for (std::size_t i = 0; i < matches.size(); ++i) {
-    const auto split = view.split_by_block({matches[i].first, matches[i].second});
-    if (!split) return false;
-    const QColor& c = i == current ? current_color : other_color;
-    for (const auto& s : *split) segments.push_back({s.block_key, {s.range, c}});
-  }
-  std::stable_sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.key < b.key; });
-  if (segments.empty()) {
+  std::vector<kit::RangeHighlight> ranges;
+  ranges.reserve(matches.size());
+  for (std::size_t i = 0; i < matches.size(); ++i)
+    ranges.push_back({{matches[i].first, matches[i].second}, i == current ? current_color : other_color});
+  auto groups = group_highlights(view, ranges);
+  if (!groups) return false;
+  if (groups->empty())
     view.clear_highlights();
-    return true;
-  }
-  auto groups = std::make_shared<std::vector<kit::HighlightGroup>>();
-  for (auto& s : segments) {
-    if (groups->empty() || groups->back().block_key != s.key) groups->push_back({s.key, {}});
-    groups->back().ranges.push_back(s.highlight);
-  }
-  view.set_highlights(std::move(groups));
+  else
+    view.set_highlights(std::make_shared<const std::vector<kit::HighlightGroup>>(std::move(*groups)));
   return true;
 }
 
@@ -129,8 +116,8 @@ void Reader::scroll_to_match(bool scroll) {
   if (scroll) s_.outline_pinned = false;
   if (!search_snapshot_ || !text_view_) return;
   if (search_snapshot_->view == text_view_.data() && search_snapshot_->version == text_view_->content_version()) {
-    const QColor current = kit::Theme::global().color(QStringLiteral("warning.background"));
-    if (!apply_match_highlights(*text_view_, s_.matches, s_.current_match, current, kit::withAlpha(current, 0.3)))
+    const auto [current, other] = match_colors();
+    if (!apply_match_highlights(*text_view_, s_.matches, s_.current_match, current, other))
       std::cerr << "无法高亮搜索结果：" << "match off a character boundary" << std::endl;
     if (scroll && s_.current_match < s_.matches.size()) {
       const auto& m = s_.matches[s_.current_match];
