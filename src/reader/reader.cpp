@@ -360,7 +360,8 @@ void Reader::build_widgets() {
   reading_row_->setObjectName(QStringLiteral("reading-row"));
   stack->addWidget(reading_row_);
   auto* row = new QHBoxLayout(reading_row_);
-  row->setContentsMargins(0, 0, 0, 0);
+  // Gutters keep the text off the sidebar and the window edge in narrow windows.
+  row->setContentsMargins(24, 0, 16, 0);
   row->setSpacing(0);
   column_ = new QWidget(reading_row_);
   column_->setObjectName(QStringLiteral("document-column"));
