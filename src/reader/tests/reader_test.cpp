@@ -266,6 +266,15 @@ TEST_F(ReaderTest, UnsavedChangesPromptAnswers) {
   EXPECT_EQ(read_file(b), "# B\n");
   EXPECT_EQ(r.state().title, "a.md");
   EXPECT_EQ(window_->windowTitle(), QString::fromUtf8("a.md — Inkleaf"));
+
+  // Reopening the edited file and answering Save keeps the edited document.
+  edit(r, "kept\n");
+  open_and_settle(r, a);
+  answer_(static_cast<int>(UnsavedAnswer::Save));
+  EXPECT_EQ(read_file(a), "# A\nmore\nkept\n");
+  EXPECT_FALSE(r.state().unsaved);
+  EXPECT_TRUE(r.state().editing);
+  ASSERT_TRUE(r.editor());
 }
 
 TEST_F(ReaderTest, ClosingWithUnsavedEdits) {
