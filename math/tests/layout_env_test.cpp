@@ -742,6 +742,14 @@ TEST(NumberingWalk, Cases) {
     EXPECT_EQ(r.glyphs, U"a(1)bc(2)(2)");
     EXPECT_EQ(r.state.labels.count("m"), 0u);  // a label in an unnumbered row is not recorded
   }
+  // An empty row of align still takes its number.
+  {
+    std::vector<MatrixRow> rows;
+    rows.push_back(MatrixRow::make_cells(nodes(atom(U'a'))));
+    rows.push_back(MatrixRow::make_cells({}));
+    rows.push_back(MatrixRow::make_cells(nodes(atom(U'c'))));
+    EXPECT_EQ(lay_numbered(matrix(Environment::align, std::move(rows))).glyphs, U"a(1)(2)c(3)");
+  }
   // equation: \tag{A} then \nonumber: no number, no labels.
   {
     std::vector<MatrixRow> rows;
