@@ -7,6 +7,7 @@
 
 #include "font/math_constants.h"
 #include "layout/engine_walk.h"
+#include "layout/node_layout.h"
 #include "layout/options.h"
 #include "layout_test_support.h"
 #include "parser/parse.h"
@@ -121,6 +122,37 @@ TEST(InlineIntegral, ScriptsHugTheSign) {
   Dim sum = Dim::zero();
   for (const MathBox& c : b.children) sum = sum + c.width;
   EXPECT_EQ(b.width, sum);
+}
+
+// Bars have no larger glyphs in the font, only pieces: \big| to \Bigg|
+// reach their sizes (1.2 to 3 em) and keep their middle on the axis, and
+// \left| \right| grows with its body.
+TEST(BarDelimiters, GrowFromPieces) {
+  const MathConstants& k = font_constants();
+  for (const char* d : {"|", "\\|", "\\vert", "\\Vert"}) {
+    Dim previous = Dim::zero();
+    int z = 0;
+    for (const char* size : {"\\big", "\\Big", "\\bigg", "\\Bigg"}) {
+      const std::string f = std::string(size) + d;
+      SCOPED_TRACE(f);
+      MathBox b = lay_text(f, Style::Text);
+      const Dim t = b.height + b.depth;
+      EXPECT_TRUE(dim_ge(t, D(12 + 6 * z, 10)));
+      EXPECT_TRUE(dim_gt(t, previous));
+      EXPECT_EQ((b.height - b.depth) / D(2), k.axisHeight);
+      previous = t;
+      ++z;
+    }
+  }
+  MathBox plain = lay_text("|", Style::Text);
+  MathBox tall = lay_text("\\left| \\frac{\\frac{a}{b}}{\\frac{c}{d}} \\right|", Style::Display);
+  ASSERT_EQ(tall.kind, MathBox::HList);
+  const MathBox& bar = tall.children[0];
+  const MathBox& body = tall.children[1];
+  EXPECT_TRUE(dim_gt(bar.height + bar.depth, plain.height + plain.depth));
+  const Dim want = delimiter_size_for(D(5, 12), body.height, body.depth, k.axisHeight);
+  EXPECT_TRUE(dim_ge(bar.height + bar.depth, want));
+  EXPECT_EQ(bar.shift, D(0));
 }
 
 }  // namespace

@@ -76,6 +76,63 @@ Result<MathBox> layout_sized_glyph(const LayoutContext& ctx, char32_t ch, const 
   return best;
 }
 
+namespace {
+
+// A delimiter built from the pieces of its vertical assembly, from the
+// bottom up, as tall as target or the nearest round of extenders above,
+// with its middle on the axis. Nothing when the glyph has no assembly or
+// a piece cannot be laid out.
+std::optional<MathBox> assemble_vertical(const LayoutContext& ctx, char32_t ch, uint16_t glyph, const Dim& target,
+                                         Style style) {
+  auto construction = read_glyph_construction(*ctx.font, glyph, false);
+  if (!construction || construction->parts.empty() || ctx.constants.unitsPerEm == 0) return std::nullopt;
+  const std::vector<GlyphPart>& parts = construction->parts;
+  const Dim f = style_scale_factor(ctx.constants, style);
+  const Dim scale = f / Dim::from_int(ctx.constants.unitsPerEm);
+  const int repeat = assembly_repeats(parts, scale, target);
+  std::vector<MathBox> pieces;
+  Dim bottom = Dim::zero();  // of the next piece, from the assembly's bottom
+  Dim w = Dim::zero(), h = Dim::zero(), d = Dim::zero();
+  const GlyphPart* prev = nullptr;
+  for (const auto& p : parts) {
+    const int n = p.extender ? repeat : 1;
+    for (int i = 0; i < n; ++i) {
+      if (prev) {
+        bottom = bottom + units(prev->full_advance, scale) -
+                 units(std::min(prev->end_connector_length, p.start_connector_length), scale);
+      }
+      auto g = layout_glyph_id(ctx, ch, p.glyph, style);
+      if (!g.ok()) return std::nullopt;
+      MathBox b = std::move(g).value();
+      b.shift = bottom + b.depth;
+      w = larger(w, b.width);
+      h = larger(h, b.height + b.shift);
+      d = larger(d, b.depth - b.shift);
+      pieces.push_back(std::move(b));
+      prev = &p;
+    }
+  }
+  // The pieces' inked extents differ a little from their advances: centre
+  // the measured box exactly.
+  const Dim delta = ctx.constants.axisHeight * f - (h - d) / Dim::from_int(2);
+  for (auto& b : pieces) b.shift = b.shift + delta;
+  return make_list_box(MathBox::Overlay, std::move(pieces), w, h + delta, d - delta);
+}
+
+// A delimiter glyph sized to target; when even its largest size variant
+// falls short, the assembly the font gives for it, if any.
+Result<MathBox> sized_delimiter(const LayoutContext& ctx, char32_t ch, const Dim& target, Style style) {
+  auto best = layout_sized_glyph(ctx, ch, target, style);
+  if (!best.ok() || !dim_lt(total(*best), target)) return best;
+  auto glyph = mapped_glyph(ctx, ch);
+  if (!glyph.ok()) return best;
+  auto built = assemble_vertical(ctx, ch, *glyph, target, style);
+  if (built && dim_gt(total(*built), total(*best))) return std::move(*built);
+  return best;
+}
+
+}  // namespace
+
 Dim delimiter_size_for(const Dim& shortfall, const Dim& height, const Dim& depth, const Dim& axis) {
   Dim a = height - axis;
   if (dim_lt(a, Dim::zero())) a = Dim::zero();
@@ -109,12 +166,12 @@ std::optional<char32_t> delimiter_code_point(std::string_view name) {
 Result<MathBox> layout_delimiter(const LayoutContext& ctx, const Delimiter& d, const Dim& target, Style style) {
   switch (d.kind) {
     case Delimiter::Kind::None: return empty_box();
-    case Delimiter::Kind::Char: return layout_sized_glyph(ctx, d.ch, target, style);
+    case Delimiter::Kind::Char: return sized_delimiter(ctx, d.ch, target, style);
     case Delimiter::Kind::Named: break;
   }
   auto cp = delimiter_code_point(d.name);
   if (!cp) return MathError::unsupported("delimiter " + d.name);
-  return layout_sized_glyph(ctx, *cp, target, style);
+  return sized_delimiter(ctx, *cp, target, style);
 }
 
 Result<MathBox> assemble_horizontal(const LayoutContext& ctx, MathBox base, const Dim& target, Style style) {
@@ -161,7 +218,7 @@ Result<MathBox> wrap_in_delimiters(const LayoutContext& ctx, MathBox body, std::
   if (dim_lt(lower, Dim::zero())) lower = Dim::zero();
   const Dim size = delimiter_size_for(ctx.five_points, upper, lower, axis);
   auto centred = [&](char32_t c) -> Result<MathBox> {
-    auto g = layout_sized_glyph(ctx, c, size, style);
+    auto g = sized_delimiter(ctx, c, size, style);
     if (!g.ok()) return std::move(g).error();
     MathBox b = std::move(g).value();
     b.shift = axis - (b.height - b.depth) / Dim::from_int(2);
