@@ -38,6 +38,9 @@ TEST_F(Editor, TextRoundTripsExactly) {
       QStringLiteral("# Title\n\nline\twith tab\n"),
       QStringLiteral("no\u00A0break and 中文 and emoji \U0001F600"),
       QStringLiteral("trailing spaces   \n\n\nlast"),
+      QStringLiteral("line\u2028separator"),
+      QStringLiteral("form\ffeed and \u000Bvertical tab"),
+      QString::fromUtf16(u"nul\0inside", 11),
   };
   for (const QString& t : cases) {
     ed.setText(t);
