@@ -638,6 +638,74 @@ TEST(AlignedWalk, RightCellSpacingMatchesAnEmptyGroupBeforeIt) {
   }
 }
 
+// Each glyph's character and left edge, left to right, top to bottom;
+// list children follow one another in an HList and share x elsewhere.
+std::vector<std::pair<char32_t, Dim>> glyph_positions(const MathBox& root) {
+  std::vector<std::pair<char32_t, Dim>> out;
+  std::vector<std::pair<const MathBox*, Dim>> stack{{&root, D(0)}};
+  while (!stack.empty()) {
+    auto [b, x] = stack.back();
+    stack.pop_back();
+    if (b->kind == MathBox::Glyph) out.emplace_back(b->ch, x);
+    if (b->child) stack.emplace_back(b->child.get(), x);
+    std::vector<std::pair<const MathBox*, Dim>> kids;
+    Dim at = x;
+    for (const auto& c : b->children) {
+      kids.emplace_back(&c, at);
+      if (b->kind == MathBox::HList) at = at + c.width;
+    }
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+  }
+  return out;
+}
+
+TEST(AlignedWalk, RowByRowRightCellsMatchPlainAligned) {
+  // align, split and aligned with an intertext row set a right-hand cell
+  // exactly as plain aligned does: a leading relation or binary keeps the
+  // space an ordinary symbol before it would cause.
+  const std::vector<std::function<Node()>> contents = {
+      [] { return make_row(atom(U'=', AtomClass::Rel), atom(U'b')); },
+      [] { return make_row(atom(U'+', AtomClass::Bin), atom(U'b')); },
+      [] { return make_row(atom(U'b'), atom(U'=', AtomClass::Rel), atom(U'c')); },
+      [] { return atom(U'=', AtomClass::Rel); },
+      [] { return make_row(); },
+  };
+  struct Case {
+    Environment env;
+    bool intertext;
+  };
+  const Case cases[] = {{Environment::align, false}, {Environment::split, false}, {Environment::aligned, true}};
+  for (const auto& content : contents) {
+    auto pair_row = [&] {
+      return MatrixRow::make_cells(nodes(atom(U'a'), content(), atom(U'x'), content()));
+    };
+    std::vector<MatrixRow> plain_rows;
+    plain_rows.push_back(pair_row());
+    auto plain = lay(matrix(Environment::aligned, std::move(plain_rows)));
+    ASSERT_TRUE(plain.ok());
+    const auto want = glyph_positions(*plain);
+    for (const auto& c : cases) {
+      std::vector<MatrixRow> rows;
+      rows.push_back(pair_row());
+      if (c.intertext) rows.push_back(MatrixRow::make_intertext(atom(U't')));
+      auto got = lay(matrix(c.env, std::move(rows)));
+      ASSERT_TRUE(got.ok()) << got.error().message();
+      auto positions = glyph_positions(*got);
+      ASSERT_GE(positions.size(), want.size());
+      // The second pair follows a 10 pt kern in plain aligned and a 1 em
+      // kern here: its glyphs are compared from the pair's first glyph.
+      const std::size_t half = want.size() / 2;
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(positions[i].first, want[i].first);
+        const Dim origin = i < half ? D(0) : positions[half].second;
+        const Dim want_origin = i < half ? D(0) : want[half].second;
+        EXPECT_EQ(positions[i].second - origin, want[i].second - want_origin)
+            << "environment " << static_cast<int>(c.env) << " glyph " << i;
+      }
+    }
+  }
+}
+
 TEST(AlignedWalk, FifteenLevelsDeep) {
   // aligned inside the right-hand cell of aligned, 15 times: each cell is
   // laid out once, so this is quick.

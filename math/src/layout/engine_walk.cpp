@@ -5,6 +5,7 @@
 #include "layout/align_rows.h"
 #include "layout/chars.h"
 #include "layout/engine.h"
+#include "layout/env_rows.h"
 #include "layout/numbering_pass.h"
 
 namespace inkleaf::math {
@@ -305,10 +306,23 @@ class Walk {
         work_.push_back(visit(NodeRef{row.intertext.get(), 0}, depth, Style::Text));
         return Ok{};
       }
-      a.pending_count = row.cells.size();
+      // A right-hand cell that is a row is laid out element by element,
+      // as in plain aligned, so that its leading relation keeps its space.
+      a.pending_count = 0;
+      for (std::size_t j = 0; j < row.cells.size(); ++j) {
+        a.pending_count += j % 2 == 1 ? right_cell_frame_count(row.cells[j]) : 1;
+      }
       work_.push_back(std::move(task));
-      for (auto it = row.cells.rbegin(); it != row.cells.rend(); ++it) {
-        work_.push_back(visit(NodeRef{&*it, 0}, depth, cell_style));
+      for (std::size_t j = row.cells.size(); j-- > 0;) {
+        const Node& cell = row.cells[j];
+        const auto* elements = j % 2 == 1 ? cell.get_if<Node::Row>() : nullptr;
+        if (!elements) {
+          work_.push_back(visit(NodeRef{&cell, 0}, depth, cell_style));
+          continue;
+        }
+        for (auto it = elements->children.rbegin(); it != elements->children.rend(); ++it) {
+          work_.push_back(visit(NodeRef{&*it, 0}, depth + 1, cell_style));
+        }
       }
       return Ok{};
     }
@@ -318,8 +332,22 @@ class Walk {
     const MatrixRow& row = rows[a.next_row];
     if (row.kind == MatrixRow::Kind::Cells) {
       std::vector<MathBox> boxes;
-      boxes.reserve(frames.size());
-      for (auto& f : frames) boxes.push_back(std::move(f.box));
+      boxes.reserve(row.cells.size());
+      std::size_t next = 0;
+      for (std::size_t j = 0; j < row.cells.size(); ++j) {
+        const std::size_t n = j % 2 == 1 ? right_cell_frame_count(row.cells[j]) : 1;
+        if (frames.size() - next < n) return child_missing();
+        if (j % 2 == 0) {
+          boxes.push_back(std::move(frames[next].box));
+        } else {
+          std::vector<LayoutFrame> parts(std::make_move_iterator(frames.begin() + next),
+                                         std::make_move_iterator(frames.begin() + next + n));
+          auto cell = paired_right_cell(ctx_, std::move(parts), row.cells[j], a.style);
+          if (!cell.ok()) return std::move(cell).error();
+          boxes.push_back(std::move(cell).value());
+        }
+        next += n;
+      }
       if (boxes.size() > a.max_columns) a.max_columns = boxes.size();
       a.rows.push_back(std::move(boxes));
       a.row_kinds.push_back({AlignRowKind::Kind::Cells, nullptr});

@@ -2,6 +2,7 @@
 
 #include "layout/box_builders.h"
 #include "layout/chars.h"
+#include "layout/node_rules.h"
 
 namespace inkleaf::math {
 namespace {
@@ -26,7 +27,47 @@ bool kern_before(CellRowMode mode, std::size_t j) {
   return false;
 }
 
+// A stand-in of a frame for measuring a row: same width, italic
+// correction and class, no content.
+LayoutFrame stand_in(const LayoutFrame& f) {
+  MathBox b = make_kern(f.box.width);
+  b.italic_correction = f.box.italic_correction;
+  return LayoutFrame{std::move(b), f.atom_class};
+}
+
 }  // namespace
+
+std::size_t right_cell_frame_count(const Node& cell) {
+  const auto* row = cell.get_if<Node::Row>();
+  return row ? row->children.size() : 1;
+}
+
+Result<MathBox> paired_right_cell(const LayoutContext& ctx, std::vector<LayoutFrame> frames, const Node& cell,
+                                  Style style) {
+  const auto* row = cell.get_if<Node::Row>();
+  const std::size_t n = right_cell_frame_count(cell);
+  if (frames.size() != n) return MathError::unsupported("internal: layout child missing");
+  std::vector<const Node*> elements;
+  elements.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) elements.push_back(row ? &row->children[i] : &cell);
+  std::vector<LayoutFrame> wide;
+  wide.reserve(n + 1);
+  wide.push_back(LayoutFrame{empty_box(), static_cast<uint8_t>(AtomClass::Ord)});
+  for (const auto& f : frames) wide.push_back(stand_in(f));
+  std::vector<const Node*> wide_elements{nullptr};
+  wide_elements.insert(wide_elements.end(), elements.begin(), elements.end());
+  const Dim wide_width = set_row(ctx, std::move(wide), wide_elements, style).box.width;
+  MathBox box = row ? set_row(ctx, std::move(frames), elements, style).box : std::move(frames[0].box);
+  Dim k = wide_width - box.width;
+  if (Dim::cmp(k, Dim::zero()) == DimOrder::Less) k = Dim::zero();
+  if (!k.is_zero()) {
+    std::vector<MathBox> parts;
+    parts.push_back(make_kern(k));
+    parts.push_back(std::move(box));
+    box = measure_box_list(std::move(parts));
+  }
+  return box;
+}
 
 Result<std::vector<MathBox>> collect_cell_boxes(std::vector<std::vector<MathBox>> rows,
                                                 std::size_t column_count, const Dim& strut_pitch,

@@ -45,6 +45,20 @@ std::vector<Dim> array_column_gaps(const std::vector<ColumnSpec>& items, const D
 // a tag the row itself.
 MathBox attach_row_tag(const LayoutContext& ctx, MathBox row, std::optional<MathBox> tag, Style style);
 
+// How many frames the walk lays out for the right-hand cell of a pair:
+// one per element when the cell is a row (so that its first atom is
+// known), else one for the whole cell.
+std::size_t right_cell_frame_count(const Node& cell);
+
+// The right-hand cell of a pair set from those frames, behind the extra
+// space an ordinary symbol standing before it would cause (the space on
+// the left of a leading relation): the width of [empty group, elements...]
+// minus the width of the cell's own row, when positive. Nothing is laid
+// out again; the measuring row is made of stand-ins. Fewer frames than
+// right_cell_frame_count is an internal error.
+Result<MathBox> paired_right_cell(const LayoutContext& ctx, std::vector<LayoutFrame> frames, const Node& cell,
+                                  Style style);
+
 // A zero-width rule 7/10 of the pitch high and 3/10 deep.
 MathBox array_strut(const Dim& pitch);
 

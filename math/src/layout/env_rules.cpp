@@ -12,7 +12,6 @@ namespace inkleaf::math {
 namespace {
 
 constexpr uint8_t kInner = static_cast<uint8_t>(AtomClass::Inner);
-constexpr uint8_t kOrd = static_cast<uint8_t>(AtomClass::Ord);
 
 Dim points(const LayoutContext& ctx, int64_t n) { return Dim::from_int(n) / ctx.em_size_pt; }
 
@@ -95,47 +94,18 @@ GridParams matrix_params(const LayoutContext& ctx, Environment env) {
   return p;
 }
 
-// A stand-in of a frame for measuring a row: same width, italic
-// correction and class, no content.
-LayoutFrame stand_in(const LayoutFrame& f) {
-  MathBox b = make_kern(f.box.width);
-  b.italic_correction = f.box.italic_correction;
-  return LayoutFrame{std::move(b), f.atom_class};
-}
-
 // The right-hand cell of an aligned pair from the frames the walk laid
-// out for it (the cell's elements when it is a row, else the cell), with
-// the extra space a symbol before it would cause: the width of the row
-// [empty group, elements...] minus the cell's own width.
-Result<MathBox> aligned_right_cell(LayoutContext& ctx, const Node& cell) {
-  const auto* row = cell.get_if<Node::Row>();
+// out for it (its elements when it is a row, else the cell itself).
+Result<MathBox> take_right_cell(LayoutContext& ctx, const Node& cell) {
+  const std::size_t n = right_cell_frame_count(cell);
   std::vector<LayoutFrame> frames;
-  std::vector<const Node*> elements;
-  const std::size_t n = row ? row->children.size() : 1;
   frames.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     auto f = take_layout_frame(ctx);
     if (!f.ok()) return std::move(f).error();
     frames.push_back(std::move(f).value());
-    elements.push_back(row ? &row->children[i] : &cell);
   }
-  std::vector<LayoutFrame> wide;
-  wide.reserve(n + 1);
-  wide.push_back(LayoutFrame{empty_box(), kOrd});
-  for (const auto& f : frames) wide.push_back(stand_in(f));
-  std::vector<const Node*> wide_elements{nullptr};
-  wide_elements.insert(wide_elements.end(), elements.begin(), elements.end());
-  const Dim wide_width = set_row(ctx, std::move(wide), wide_elements, Style::Display).box.width;
-  MathBox box = row ? set_row(ctx, std::move(frames), elements, Style::Display).box : std::move(frames[0].box);
-  Dim k = wide_width - box.width;
-  if (Dim::cmp(k, Dim::zero()) == DimOrder::Less) k = Dim::zero();
-  if (!k.is_zero()) {
-    std::vector<MathBox> parts;
-    parts.push_back(make_kern(k));
-    parts.push_back(std::move(box));
-    box = measure_box_list(std::move(parts));
-  }
-  return box;
+  return paired_right_cell(ctx, std::move(frames), cell, Style::Display);
 }
 
 // aligned without hline and intertext rows: paired columns, strutted rows
@@ -148,7 +118,7 @@ Result<LayoutFrame> layout_aligned(LayoutContext& ctx, const std::vector<MatrixR
     std::vector<MathBox> line;
     line.reserve(r.cells.size());
     for (std::size_t j = 0; j < r.cells.size(); ++j) {
-      auto b = j % 2 == 1 ? aligned_right_cell(ctx, r.cells[j]) : take_box(ctx);
+      auto b = j % 2 == 1 ? take_right_cell(ctx, r.cells[j]) : take_box(ctx);
       if (!b.ok()) return std::move(b).error();
       line.push_back(std::move(b).value());
     }
