@@ -405,7 +405,7 @@ void Reader::build_widgets() {
   skins_ = new skins::SkinController(this, skin_language(s_.language), this);
   connect(skins_, &skins::SkinController::applied, this, [this] {
     // Chunk views take the new colours when they are made again.
-    if (virtual_doc_) virtual_doc_->reset_views();
+    reset_chunk_views();
     notify();
   });
 }
@@ -735,6 +735,17 @@ void Reader::apply_stats(const document::CancelFlag& flag, document::DocumentSta
   notify();
 }
 
+void Reader::reset_chunk_views() {
+  if (!virtual_doc_) return;
+  // The chunk views are made again; when one of them held the keyboard, the
+  // list takes it back so Page Down and the arrows keep scrolling.
+  QWidget* list = virtual_doc_->widget();
+  QWidget* focused = QApplication::focusWidget();
+  const bool had_focus = list && focused && (focused == list || list->isAncestorOf(focused));
+  virtual_doc_->reset_views();
+  if (had_focus && !s_.editing) list->setFocus();
+}
+
 void Reader::focus_main() {
   // The document view takes the keys (arrows, Page Down) while reading.
   if (virtual_doc_ && virtual_doc_->widget() && !s_.editing)
@@ -841,7 +852,7 @@ void Reader::set_zoom(float zoom) {
   const float r = std::round(zoom * 8.0f) * 0.125f;
   if (std::fabs(r - s_.zoom) < 1.1920929e-7f) return;
   s_.zoom = std::min(2.0f, std::max(0.75f, r));
-  if (virtual_doc_) virtual_doc_->reset_views();
+  reset_chunk_views();
   if (text_view_) {
     text_view_->set_text_scale(s_.zoom);
     text_view_->relayout();
@@ -859,7 +870,7 @@ void Reader::set_language(Language language) {
   skins_->set_language(skin_language(language));
   refresh_search_placeholder();
   if (text_view_) configure_markdown(text_view_);
-  if (virtual_doc_) virtual_doc_->reset_views();  // failure texts follow the language
+  reset_chunk_views();  // failure texts follow the language
   if (!s_.path)
     show_welcome();
   else

@@ -247,6 +247,7 @@ class Reader : public QWidget {
   void show_prompt(const Prompt& prompt, std::function<void(int)> answer);
   void on_unsaved_answer(int answer, std::optional<LoadedDocument> pending);
   void refresh_search_placeholder();
+  void reset_chunk_views();
   void focus_main();
   void render_toolbar();
   void render_status();

@@ -60,3 +60,43 @@ TEST(ReaderVirtualDoc, InputInAChunkViewUnpinsTheOutline) {
   window.reset();
   fs::remove_all(dir);
 }
+
+TEST(ReaderVirtualDoc, ZoomAndLanguageKeepTheKeyboardInTheDocument) {
+  const fs::path dir = fs::temp_directory_path() / ("inkleaf-reader-vd-zoom-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string text;
+  for (int i = 0; text.size() <= 200'000; ++i)
+    text += "## Part " + std::to_string(i) + "\n\nSome words in part " + std::to_string(i) + ".\n\n";
+  std::ofstream(dir / "long.md", std::ios::binary) << text;
+
+  auto window = std::make_unique<MainWindow>(nullptr, Language::English);
+  window->resize(1000, 700);
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  Reader& r = *window->reader();
+  r.open_path(dir / "long.md", 0);
+  settle(r);
+  ASSERT_TRUE(r.virtual_doc());
+  kit::VirtualList* list = r.virtual_doc()->widget();
+  list->layoutNow();
+  QWidget* item = list->itemWidget(list->firstVisibleItem());
+  ASSERT_NE(item, nullptr);
+  auto* view = item->findChild<kit::MarkdownView*>();
+  ASSERT_NE(view, nullptr);
+  view->setFocus();
+  ASSERT_TRUE(view->hasFocus() || view->isAncestorOf(QApplication::focusWidget()));
+
+  auto focus_in_list = [&] {
+    QWidget* f = QApplication::focusWidget();
+    return f && (f == list || list->isAncestorOf(f));
+  };
+  r.zoom_in();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(focus_in_list());
+  r.set_language(Language::Chinese);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(focus_in_list());
+
+  window.reset();
+  fs::remove_all(dir);
+}
