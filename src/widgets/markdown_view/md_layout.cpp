@@ -238,6 +238,10 @@ double Document::layout_unit(Unit& u, double width, const MarkdownColors& c) {
   }
   if (u.laid_width == width) return u.h;
   const double line_min = fonts_.px[ri] * fonts_.line_factor[ri];
+  // An inline image's placeholder character has one font size for both its
+  // ascent and descent, so the line it sits on is taller than the image
+  // needs on one side. Such lines are set from the images' own extents.
+  QFontMetricsF tm(fonts_.role[ri]);
   u.tl->beginLayout();
   double y = 0, natural = 0;
   for (;;) {
@@ -245,6 +249,30 @@ double Document::layout_unit(Unit& u, double width, const MarkdownColors& c) {
     if (!line.isValid()) break;
     line.setLineWidth(std::max(1.0, width));
     double lh = line.height();
+    double up = -1, down = -1;
+    const int first = line.textStart(), end = first + line.textLength();
+    for (const InlineObject& o : u.objects) {
+      if (o.custom < 0 || o.lay_pos < first || o.lay_pos >= end) continue;
+      const Custom& cu = customs_[o.custom];
+      if (cu.image.isNull()) continue;
+      double dpr = cu.image.devicePixelRatio() > 0 ? cu.image.devicePixelRatio() : 1.0;
+      double sc = fonts_.em / 16.0 / (cu.rendered_scale > 0 ? cu.rendered_scale : 1.0);
+      double base = cu.baseline * sc, h = cu.image.height() / dpr * sc;
+      up = std::max(up, base);
+      down = std::max(down, h - base);
+    }
+    if (up >= 0) {
+      // An image taller than the text keeps a little gap to the next lines.
+      const double gap = fonts_.em * 0.15;
+      up = up > tm.ascent() ? up + gap : tm.ascent();
+      down = down > tm.descent() ? down + gap : tm.descent();
+      double need = up + down;
+      double h = std::max(need, line_min);
+      line.setPosition(QPointF(0, y + (h - need) / 2 + up - line.ascent()));
+      natural = std::max(natural, line.naturalTextWidth());
+      y += h;
+      continue;
+    }
     double h = std::max(lh, line_min);
     line.setPosition(QPointF(0, y + (h - lh) / 2));
     natural = std::max(natural, line.naturalTextWidth());

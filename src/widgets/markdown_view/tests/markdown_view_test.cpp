@@ -393,6 +393,45 @@ TEST(MarkdownExtensions, CustomNodesRenderAndMap) {
   EXPECT_GT(blue, 100);
 }
 
+TEST(MarkdownExtensions, TallInlineImageSetsItsLineByItsOwnExtents) {
+  // An image three text sizes tall with its baseline in the middle, like an
+  // inline fraction: the line grows by what the image needs above and below
+  // the text, not by a placeholder font sized for the larger side.
+  MarkdownOptions o = default_markdown_options();
+  o.extensions.add_hook([](const MarkdownNode& n) -> std::optional<CustomNode> {
+    if (n.kind == MarkdownNode::Kind::MathInline) return CustomNode{"math-inline", std::string(n.text), {}};
+    return std::nullopt;
+  });
+  o.extensions.register_inline_renderer("math-inline", [](const CustomNode&, const RenderContext& ctx) {
+    QImage img(20, static_cast<int>(ctx.font_px * 3), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::blue);
+    return std::optional<InlineRender>(InlineRender{img, ctx.font_px * 1.5});
+  });
+  MarkdownViewState plain("a y b\n");
+  plain.set_options(o);
+  const double h0 = plain.layout_for_width(400);
+  MarkdownViewState tall("a $x$ b\n");
+  tall.set_options(o);
+  const double h1 = tall.layout_for_width(400);
+  EXPECT_GE(h1 - h0, 48 - 2 * 16.0);
+  EXPECT_LT(h1 - h0, 48.0);
+  QImage img(400, static_cast<int>(std::ceil(h1)), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    mdv::PaintState st;
+    st.colors = &tall.colors();
+    tall.document()->paint(p, QRectF(0, 0, 400, h1), st);
+  }
+  int rows = 0;
+  for (int y = 0; y < img.height(); ++y) {
+    bool any = false;
+    for (int x = 0; x < img.width() && !any; ++x) any = img.pixel(x, y) == qRgb(0, 0, 255);
+    rows += any;
+  }
+  EXPECT_EQ(rows, 48);  // drawn whole, inside the block
+}
+
 TEST(MarkdownExtensions, DecliningInlineRendererFallsBackToText) {
   int block_calls = 0;
   MarkdownViewState s("Inline $y_1$ end.\n");
