@@ -264,21 +264,9 @@ Svg render_class(const Source& src, const Palette& pal) {
     members(c.methods, b.methods, t + b.header_h + b.attr_h);
   }
 
-  // Notes.
-  for (std::size_t i = 0; i < cd.notes.size(); ++i) {
-    std::size_t k = cd.classes.size() + i;
-    Point c = lay.nodes[k];
-    double bw = spec.nodes[k].width, bh = spec.nodes[k].height;
-    w.rect(c.x - bw / 2, c.y - bh / 2, bw, bh, Paint(pal.note_fill, pal.note_border, 1));
-    w.text_block(c.x, c.y, note_text[i].lines, label_style(pal, pal.font_size, pal.note_text));
-  }
-
+  draw_note_boxes(w, lay, spec, cd.classes.size(), note_text, pal);
   // Relation labels on top.
-  for (std::size_t i = 0; i < cd.relations.size(); ++i) {
-    if (cd.relations[i].label.empty() || !lay.edges[i].has_label) continue;
-    draw_label_box(w, lay.edges[i].label, labels[i], label_style(pal, pal.font_size, pal.edge_label_text),
-                   pal.edge_label_bg, 4, 2);
-  }
+  draw_edge_labels(w, lay, labels, pal);
   return end_titled(w, frame);
 }
 

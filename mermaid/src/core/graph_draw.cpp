@@ -69,6 +69,26 @@ void draw_label_box(SvgWriter& w, Point c, const TextBlock& text, const TextStyl
   w.text_block(x, c.y, text.lines, ts);
 }
 
+void draw_edge_labels(SvgWriter& w, const GraphLayout& lay, const std::vector<TextBlock>& labels,
+                      const Palette& pal) {
+  for (std::size_t i = 0; i < labels.size() && i < lay.edges.size(); ++i) {
+    if (labels[i].lines.empty() || !lay.edges[i].has_label) continue;
+    draw_label_box(w, lay.edges[i].label, labels[i], label_style(pal, pal.font_size, pal.edge_label_text),
+                   pal.edge_label_bg, 4, 2);
+  }
+}
+
+void draw_note_boxes(SvgWriter& w, const GraphLayout& lay, const GraphSpec& spec, std::size_t first,
+                     const std::vector<TextBlock>& texts, const Palette& pal) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::size_t k = first + i;
+    Point c = lay.nodes[k];
+    double bw = spec.nodes[k].width, bh = spec.nodes[k].height;
+    w.rect(c.x - bw / 2, c.y - bh / 2, bw, bh, Paint(pal.note_fill, pal.note_border, 1));
+    w.text_block(c.x, c.y, texts[i].lines, label_style(pal, pal.font_size, pal.note_text));
+  }
+}
+
 bool parse_direction(std::string_view word, Direction& out) {
   std::string w = to_lower(word);
   if (w == "tb" || w == "td" || w == "v") out = Direction::TB;

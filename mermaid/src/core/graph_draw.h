@@ -33,6 +33,16 @@ void draw_label_box(SvgWriter& w, Point centre, const TextBlock& text, const Tex
                     const std::string& background, double pad_x = 4, double pad_y = 2,
                     const std::string& border = {});
 
+// The boxed labels of a graph's edges: `labels[i]` is edge i's measured
+// text, left empty for an edge without a label.
+void draw_edge_labels(SvgWriter& w, const GraphLayout& lay, const std::vector<TextBlock>& labels,
+                      const Palette& palette);
+
+// Note boxes laid out as graph nodes `first`, `first + 1`, … with their
+// measured texts.
+void draw_note_boxes(SvgWriter& w, const GraphLayout& lay, const GraphSpec& spec, std::size_t first,
+                     const std::vector<TextBlock>& texts, const Palette& palette);
+
 // "TB"/"TD"/"BT"/"LR"/"RL" (any case) and the arrows ">", "<", "^", "v".
 bool parse_direction(std::string_view word, Direction& out);
 

@@ -416,11 +416,7 @@ Svg render_er(const Source& src, const Palette& pal) {
     w.rect(l, t, b.w, b.h, Paint({}, stroke, outline.stroke_width));
   }
 
-  for (std::size_t i = 0; i < d.relationships.size(); ++i) {
-    if (d.relationships[i].label.empty() || !lay.edges[i].has_label) continue;
-    draw_label_box(w, lay.edges[i].label, labels[i], label_style(pal, pal.font_size, pal.edge_label_text),
-                   pal.edge_label_bg, 4, 2);
-  }
+  draw_edge_labels(w, lay, labels, pal);
   return end_titled(w, frame);
 }
 

@@ -283,19 +283,8 @@ Svg render_state(const Source& src, const Palette& pal) {
     }
   }
 
-  for (std::size_t i = 0; i < sd.notes.size(); ++i) {
-    std::size_t k = first_note + i;
-    Point c = lay.nodes[k];
-    double bw = spec.nodes[k].width, bh = spec.nodes[k].height;
-    w.rect(c.x - bw / 2, c.y - bh / 2, bw, bh, Paint(pal.note_fill, pal.note_border, 1));
-    w.text_block(c.x, c.y, note_text[i].lines, label_style(pal, pal.font_size, pal.note_text));
-  }
-
-  for (std::size_t i = 0; i < sd.transitions.size(); ++i) {
-    if (sd.transitions[i].label.empty() || !lay.edges[i].has_label) continue;
-    draw_label_box(w, lay.edges[i].label, labels[i], label_style(pal, pal.font_size, pal.edge_label_text),
-                   pal.edge_label_bg, 4, 2);
-  }
+  draw_note_boxes(w, lay, spec, first_note, note_text, pal);
+  draw_edge_labels(w, lay, labels, pal);
   return end_titled(w, frame);
 }
 
